@@ -1,0 +1,40 @@
+// The platform stand-in: what the console gives the game and a desktop does
+// not. Only this layer knows about keys, the window, presentation pacing,
+// the monotonic clock and the hand-over to the console's menu program; a port
+// to another device replaces these files and nothing else.
+#pragma once
+
+#include <SDL.h>
+
+// SDL_Init. If SDL cannot start, says why on stderr and exits with status 1.
+void sys_init(Uint32 flags);
+
+// SDL_SetVideoMode, shown in a window at an integer scale with crisp pixels.
+// If the mode cannot be set, says why on stderr and exits with status 1.
+SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags);
+
+// SDL_Flip, paced like the console's 60 Hz display (unpaced when headless).
+void vid_flip(SDL_Surface *surface);
+
+// One SDL_PollEvent for one poll of a waiting loop. Keys come back as the
+// console's joystick button-down events; closing the window ends the program.
+int in_poll(SDL_Event *event);
+
+// chdir(dir) and execl(path, path, NULL); returns only if the exec failed.
+void sys_handover(const char *dir, const char *path);
+
+// Ends the program with `status`.
+[[noreturn]] void sys_exit(int status);
+
+// Writes a message to stderr, shuts SDL down and exits with status 1.
+[[noreturn]] void sys_fatal(const char *fmt, ...)
+    __attribute__((format(printf, 1, 2)));
+
+// Seams for the test harness; all null in the game.
+struct sys_hooks {
+  void (*poll)(bool pass_start);     // before each poll; may push events
+  void (*flip)(SDL_Surface *shown);  // after each presentation
+  void (*exit)(int status);          // instead of exit(); must not return
+  void (*handover)(const char *dir, const char *path); // instead of chdir+exec
+};
+extern sys_hooks sys_test;

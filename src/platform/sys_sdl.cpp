@@ -1,0 +1,148 @@
+// Desktop platform layer over SDL 1.2 (sdl12-compat) and POSIX.
+#include "platform.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <unistd.h>
+
+#include "in_keys.h"
+
+sys_hooks sys_test;
+
+namespace {
+
+constexpr long long frame_ns = 1000000000LL / 60;
+
+bool paced;               // a real display: presentation waits for the frame clock
+long long frame_origin;   // the frame clock's first tick
+bool presented_since_idle; // a present since the last empty poll
+bool pass_start = true;    // the next poll starts a pass of a waiting loop
+
+long long mono_ns() {
+  timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return ts.tv_sec * 1000000000LL + ts.tv_nsec;
+}
+
+void sleep_until(long long when_ns) {
+  timespec ts{static_cast<time_t>(when_ns / 1000000000LL),
+              static_cast<long>(when_ns % 1000000000LL)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) != 0) {
+  }
+}
+
+bool headless_driver(const char *name) {
+  return std::strcmp(name, "dummy") == 0 || std::strcmp(name, "offscreen") == 0;
+}
+
+} // namespace
+
+void sys_init(Uint32 flags) {
+  // Lines of the game's log should reach a pipe as they are written.
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  if (SDL_Init(flags) < 0) {
+    // The game plays no sound: a machine without audio still gets to play.
+    if (!(flags & SDL_INIT_AUDIO) || SDL_Init(flags & ~SDL_INIT_AUDIO) < 0)
+      sys_fatal("zarngolf: cannot start SDL: %s\n", SDL_GetError());
+    std::fprintf(stderr, "zarngolf: no audio device (%s); carrying on\n",
+                 SDL_GetError());
+  }
+  char name[32] = "";
+  SDL_VideoDriverName(name, sizeof name);
+  // Without a display sdl12-compat falls back to an invisible driver; a player
+  // would see nothing at all, so say so unless headless was asked for.
+  if (headless_driver(name) && !std::getenv("SDL_VIDEODRIVER"))
+    sys_fatal("zarngolf: no display to open a window on (is DISPLAY set?); "
+              "set SDL_VIDEODRIVER=dummy to run without one\n");
+  paced = !headless_driver(name);
+  frame_origin = 0;
+  presented_since_idle = false;
+  pass_start = true;
+}
+
+SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags) {
+  // 320x240 is tiny on a desktop: 3x, nearest neighbour, unless the user says.
+  setenv("SDL12COMPAT_WINDOW_SCALING", "3", 0);
+  setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
+  SDL_Surface *s = SDL_SetVideoMode(width, height, bpp, flags);
+  if (!s)
+    sys_fatal("zarngolf: cannot set the %dx%d video mode: %s\n", width, height,
+              SDL_GetError());
+  SDL_WM_SetCaption("Zarn Golf", "zarngolf");
+  return s;
+}
+
+void vid_flip(SDL_Surface *surface) {
+  if (paced) {
+    // Wait for the next tick of an absolute 60 Hz schedule, as a display's
+    // vertical blank would; time spent elsewhere does not push it back.
+    long long now = mono_ns();
+    if (frame_origin == 0) frame_origin = now;
+    long long ticks = (now - frame_origin) / frame_ns + 1;
+    sleep_until(frame_origin + ticks * frame_ns);
+  }
+  SDL_Flip(surface);
+  presented_since_idle = true;
+  if (sys_test.flip) sys_test.flip(surface);
+}
+
+int in_poll(SDL_Event *event) {
+  if (sys_test.poll) sys_test.poll(pass_start);
+  if (!SDL_PollEvent(event)) {
+    // A prompt that only waits should not burn a core; a loop that presents
+    // every pass is already paced by the display.
+    if (!presented_since_idle && !sys_test.poll) SDL_Delay(1);
+    presented_since_idle = false;
+    pass_start = true;
+    return 0;
+  }
+  pass_start = false;
+  switch (event->type) {
+  case SDL_QUIT:
+    sys_exit(0);
+  case SDL_KEYDOWN: {
+    int button = in_key_button(event->key.keysym.sym);
+    if (button >= 0) {
+      SDL_Event joy{};
+      joy.jbutton.type = SDL_JOYBUTTONDOWN;
+      joy.jbutton.which = 0;
+      joy.jbutton.button = static_cast<Uint8>(button);
+      joy.jbutton.state = SDL_PRESSED;
+      *event = joy;
+    }
+    break;
+  }
+  default:
+    break;
+  }
+  return 1;
+}
+
+void sys_handover(const char *dir, const char *path) {
+  std::fflush(stdout);
+  if (sys_test.handover) {
+    sys_test.handover(dir, path);
+    return;
+  }
+  if (chdir(dir) != 0) {
+    // As on the console: the menu is started by its full path regardless.
+  }
+  execl(path, path, static_cast<char *>(nullptr));
+}
+
+void sys_exit(int status) {
+  SDL_Quit();
+  if (sys_test.exit) sys_test.exit(status);
+  std::exit(status);
+}
+
+void sys_fatal(const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::vfprintf(stderr, fmt, ap);
+  va_end(ap);
+  sys_exit(1);
+}

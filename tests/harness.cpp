@@ -1,0 +1,324 @@
+#include "harness.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+#include "platform.h"
+#include "zarngolf.h"
+
+int game_main(int argc, char *argv[]); // the game's main(), built for tests
+
+namespace fs = std::filesystem;
+
+namespace harness {
+time_t clock_now = 1700000000;
+}
+
+// The fixed clock: the generator's only call of time().
+extern "C" time_t time(time_t *t) noexcept {
+  if (t) *t = harness::clock_now;
+  return harness::clock_now;
+}
+
+namespace harness {
+
+namespace {
+
+struct GameExit {
+  int status;
+};
+
+struct Runner {
+  std::vector<Step> steps;
+  size_t next = 0;
+  int skip = -1;
+  std::function<std::optional<Step>(const std::string &)> more;
+  std::string out_path;
+  long out_read = 0;
+  bool keep_frames = true;
+  Frame last;
+  std::vector<Frame> seen;
+  long flips = 0;
+  bool handed_over = false;
+} runner;
+
+void push(const Event &e) {
+  SDL_Event ev{};
+  switch (e.kind) {
+  case Ev::Button:
+    ev.type = SDL_JOYBUTTONDOWN;
+    ev.jbutton.which = 0;
+    ev.jbutton.button = static_cast<Uint8>(e.code);
+    ev.jbutton.state = SDL_PRESSED;
+    break;
+  case Ev::Key:
+  case Ev::KeyUp:
+    ev.type = e.kind == Ev::Key ? SDL_KEYDOWN : SDL_KEYUP;
+    ev.key.state = e.kind == Ev::Key ? SDL_PRESSED : SDL_RELEASED;
+    ev.key.keysym.sym = static_cast<SDLKey>(e.code);
+    break;
+  case Ev::Quit:
+    ev.type = SDL_QUIT;
+    break;
+  }
+  if (SDL_PushEvent(&ev) != 0) throw std::runtime_error("SDL_PushEvent failed");
+}
+
+std::string slurp(const std::string &path, long from = 0) {
+  std::ifstream in(path, std::ios::binary);
+  in.seekg(from);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+void on_poll(bool pass_start) {
+  if (!pass_start) return;
+  Runner &r = runner;
+  if (r.next >= r.steps.size() && r.more) {
+    std::fflush(stdout);
+    std::string fresh = slurp(r.out_path, r.out_read);
+    r.out_read += static_cast<long>(fresh.size());
+    if (std::optional<Step> s = r.more(fresh)) r.steps.push_back(*s);
+  }
+  if (r.next >= r.steps.size()) throw ScriptEnd{};
+  const Step &s = r.steps[r.next];
+  if (r.skip < 0) r.skip = s.wait;
+  if (r.skip > 0) {
+    r.skip--;
+    return;
+  }
+  if (r.keep_frames) r.seen.push_back(r.last);
+  for (const Event &e : s.events) push(e);
+  r.next++;
+  r.skip = -1;
+}
+
+Frame grab(SDL_Surface *s) {
+  Frame f(320 * 240);
+  if (!s || s->w != 320 || s->h != 240 || s->format->BytesPerPixel != 2)
+    return f;
+  for (int y = 0; y < 240; y++)
+    std::memcpy(&f[y * 320], static_cast<Uint8 *>(s->pixels) + y * s->pitch,
+                320 * 2);
+  return f;
+}
+
+void on_flip(SDL_Surface *s) {
+  runner.flips++;
+  if (runner.keep_frames) runner.last = grab(s);
+}
+
+[[noreturn]] void on_exit(int status) { throw GameExit{status}; }
+
+void on_handover(const char *, const char *) { runner.handed_over = true; }
+
+// Everything the program holds is zero when it starts.
+void reset_state() {
+  SDL_Surface **pictures[] = {&font, &control, &power, &sprites, &holegfx};
+  for (SDL_Surface **p : pictures) {
+    if (*p) SDL_FreeSurface(*p);
+    *p = nullptr;
+  }
+  screen = nullptr;
+  hadenuff = shotangle = holeno = totalpar = totalshots = handicap = 0;
+  shotstrength = step = 0.0f;
+  std::memset(shotmessage, 0, sizeof shotmessage);
+  std::memset(course, 0, sizeof course);
+  pl_1 = player{};
+  std::memset(hole, 0, sizeof hole);
+}
+
+void install_hooks(const std::vector<Step> &script, bool keep_frames) {
+  runner = Runner{};
+  runner.steps = script;
+  runner.keep_frames = keep_frames;
+  sys_test.poll = on_poll;
+  sys_test.flip = on_flip;
+  sys_test.exit = on_exit;
+  sys_test.handover = on_handover;
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+}
+
+// Standard output into a file for the length of a run.
+struct Redirect {
+  explicit Redirect(const std::string &path) {
+    std::fflush(stdout);
+    saved = dup(1);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 1);
+    close(fd);
+  }
+  ~Redirect() {
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+  }
+  int saved;
+};
+
+
+// Runs f with the sandbox as the working directory.
+template <class F> void in_dir(const std::string &dir, F f) {
+  fs::path back = fs::current_path();
+  fs::current_path(dir);
+  try {
+    f();
+  } catch (...) {
+    fs::current_path(back);
+    throw;
+  }
+  fs::current_path(back);
+}
+
+} // namespace
+
+std::string capture(const std::function<void()> &f) {
+  char tmpl[] = "/tmp/zarngolf-out-XXXXXX";
+  int fd = mkstemp(tmpl);
+  close(fd);
+  {
+    Redirect redirect(tmpl);
+    f();
+  }
+  std::string s = slurp(tmpl);
+  unlink(tmpl);
+  return s;
+}
+
+Step press(int button, int wait) { return Step{wait, {{Ev::Button, button}}}; }
+
+Step together(std::initializer_list<int> buttons, int wait) {
+  Step s{wait, {}};
+  for (int b : buttons) s.events.push_back({Ev::Button, b});
+  return s;
+}
+
+Step key(SDLKey k, int wait) { return Step{wait, {{Ev::Key, k}}}; }
+
+Step close_window(int wait) { return Step{wait, {{Ev::Quit, 0}}}; }
+
+void append(std::vector<Step> &script, const std::vector<Step> &more) {
+  script.insert(script.end(), more.begin(), more.end());
+}
+
+uint16_t rgb(int r, int g, int b) {
+  return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
+}
+
+Sandbox::Sandbox() {
+  char tmpl[] = "/tmp/zarngolf-test-XXXXXX";
+  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  dir = tmpl;
+  fs::create_directory(images());
+  for (const auto &e : fs::directory_iterator(ZARN_IMAGES_DIR))
+    if (e.path().extension() == ".bmp")
+      fs::copy_file(e.path(), images() + "/" + e.path().filename().string());
+}
+
+Sandbox::~Sandbox() {
+  std::error_code ec;
+  fs::permissions(images(), fs::perms::owner_all, fs::perm_options::add, ec);
+  fs::remove_all(dir, ec);
+}
+
+void Sandbox::write_cfg(const std::string &content) const {
+  std::ofstream(images() + "/Zarn.cfg", std::ios::binary) << content;
+}
+
+std::optional<std::string> Sandbox::read_cfg() const {
+  std::string path = images() + "/Zarn.cfg";
+  if (!fs::is_regular_file(path)) return std::nullopt;
+  return slurp(path);
+}
+
+Result play(const std::vector<Step> &script, const Setup &setup) {
+  Sandbox box;
+  if (setup.cfg) box.write_cfg(*setup.cfg);
+  if (setup.prepare) setup.prepare(box);
+  reset_state();
+  install_hooks(script, setup.keep_frames);
+  runner.more = setup.more;
+
+  Result res;
+  std::string out_path = box.dir + "/stdout.txt";
+  runner.out_path = out_path;
+  {
+    Redirect redirect(out_path);
+    in_dir(box.dir, [&] {
+      try {
+        char name[] = "zarngolf";
+        char *argv[] = {name, nullptr};
+        res.status = game_main(1, argv);
+      } catch (const GameExit &e) {
+        res.status = e.status;
+      } catch (const ScriptEnd &) {
+      }
+    });
+  }
+  res.out = slurp(out_path);
+  res.handed_over = runner.handed_over;
+  res.seen = std::move(runner.seen);
+  res.last = std::move(runner.last);
+  res.flips = runner.flips;
+  res.cfg = box.read_cfg();
+  reset_state();
+  SDL_Quit();
+  sys_test = sys_hooks{};
+  return res;
+}
+
+Session::Session() {
+  reset_state();
+  install_hooks({}, true);
+  out_path_ = box.dir + "/stdout.txt";
+  std::fflush(stdout);
+  saved_stdout_ = dup(1);
+  int fd = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  dup2(fd, 1);
+  close(fd);
+  back_ = fs::current_path();
+  fs::current_path(box.dir);
+  SDL_start();
+  gfx_init();
+  out();
+}
+
+Session::~Session() {
+  fs::current_path(back_);
+  std::fflush(stdout);
+  dup2(saved_stdout_, 1);
+  close(saved_stdout_);
+  reset_state();
+  SDL_Quit();
+  sys_test = sys_hooks{};
+}
+
+void Session::script(const std::vector<Step> &steps) {
+  runner.steps = steps;
+  runner.next = 0;
+  runner.skip = -1;
+}
+
+bool Session::script_done() const { return runner.next >= runner.steps.size(); }
+
+std::string Session::out() {
+  std::fflush(stdout);
+  std::string s = slurp(out_path_, read_);
+  read_ += static_cast<long>(s.size());
+  return s;
+}
+
+Frame Session::frame() const { return grab(screen); }
+
+} // namespace harness

@@ -1,0 +1,108 @@
+// Runs the real game headless with scripted button presses, a fixed clock
+// and its own working directory; captures standard output, the handicap file
+// and what the display showed.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <ctime>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace harness {
+
+// What time() returns in the test program: the generator's seed.
+extern time_t clock_now;
+
+enum class Ev { Button, Key, KeyUp, Quit };
+struct Event {
+  Ev kind;
+  int code;
+};
+
+// Events pushed together at the start of one pass of a waiting loop, after
+// `wait` passes of the game's waiting loops have gone by with nothing.
+struct Step {
+  int wait = 0;
+  std::vector<Event> events;
+};
+
+Step press(int button, int wait = 0);
+Step together(std::initializer_list<int> buttons, int wait = 0);
+Step key(SDLKey k, int wait = 0);
+Step close_window(int wait = 0);
+void append(std::vector<Step> &script, const std::vector<Step> &more);
+
+using Frame = std::vector<uint16_t>; // 320 x 240, as presented
+
+uint16_t rgb(int r, int g, int b); // a colour in the display's format
+inline uint16_t at(const Frame &f, int x, int y) { return f[y * 320 + x]; }
+
+// A working directory holding images/ with the game's pictures.
+struct Sandbox {
+  Sandbox();
+  ~Sandbox();
+  Sandbox(const Sandbox &) = delete;
+  Sandbox &operator=(const Sandbox &) = delete;
+  std::string dir;
+  std::string images() const { return dir + "/images"; }
+  void write_cfg(const std::string &content) const;
+  std::optional<std::string> read_cfg() const;
+};
+
+struct Result {
+  std::string out;             // standard output
+  std::optional<int> status;   // exit status; empty if the script ran out
+  bool handed_over = false;    // tidy_up tried the menu program
+  std::vector<Frame> seen;     // the display when each step was pressed
+  Frame last;                  // the last frame presented
+  long flips = 0;              // presentations
+  std::optional<std::string> cfg; // images/Zarn.cfg afterwards
+};
+
+struct Setup {
+  std::optional<std::string> cfg;            // handicap file before the run
+  std::function<void(const Sandbox &)> prepare; // change the sandbox first
+  bool keep_frames = true;
+  // Called at the start of every pass after the script ran out, with the
+  // standard output written since the last call; returns a step to push, or
+  // nothing to end the run (scripted players).
+  std::function<std::optional<Step>(const std::string &new_out)> more;
+};
+
+// Runs main() of the game with the script.
+Result play(const std::vector<Step> &script, const Setup &setup = {});
+
+// For tests of single operations: a started game screen (SDL, the display
+// and the pictures loaded) in a sandbox, with standard output captured.
+class Session {
+public:
+  Session();
+  ~Session();
+  Session(const Session &) = delete;
+  Session &operator=(const Session &) = delete;
+  // Presses for the waiting loops that the next calls will run.
+  void script(const std::vector<Step> &steps);
+  bool script_done() const;
+  // Standard output written since the last call.
+  std::string out();
+  Frame frame() const; // the display surface now
+  Sandbox box;
+
+private:
+  int saved_stdout_ = -1;
+  std::string out_path_;
+  std::string back_;
+  long read_ = 0;
+};
+
+// Standard output written while f runs.
+std::string capture(const std::function<void()> &f);
+
+// Thrown when a waiting loop polls and the script has nothing more.
+struct ScriptEnd {};
+
+} // namespace harness
