@@ -32,6 +32,31 @@ extern "C" time_t time(time_t *t) noexcept {
 namespace harness {
 
 namespace {
+int real_stdout = -1; // the test program's own standard output while redirected
+}
+
+// Standard output into a file for the length of a run.
+struct Redirect {
+  explicit Redirect(const std::string &path) {
+    std::fflush(stdout);
+    saved = dup(1);
+    if (real_stdout < 0) real_stdout = saved;
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    dup2(fd, 1);
+    close(fd);
+  }
+  ~Redirect() {
+    std::fflush(stdout);
+    dup2(saved, 1);
+    if (real_stdout == saved) real_stdout = -1;
+    close(saved);
+  }
+  Redirect(const Redirect &) = delete;
+  Redirect &operator=(const Redirect &) = delete;
+  int saved;
+};
+
+namespace {
 
 struct GameExit {
   int status;
@@ -41,6 +66,7 @@ struct Runner {
   std::vector<Step> steps;
   size_t next = 0;
   int skip = -1;
+  int idle_at_end = 0;
   std::function<std::optional<Step>(const std::string &)> more;
   std::string out_path;
   long out_read = 0;
@@ -90,7 +116,13 @@ void on_poll(bool pass_start) {
     r.out_read += static_cast<long>(fresh.size());
     if (std::optional<Step> s = r.more(fresh)) r.steps.push_back(*s);
   }
-  if (r.next >= r.steps.size()) throw ScriptEnd{};
+  if (r.next >= r.steps.size()) {
+    // A prompt nested in another (the quit question) hands back to a pass
+    // that still polls once; the game waits for good only after that.
+    if (++r.idle_at_end >= 2) throw ScriptEnd{};
+    return;
+  }
+  r.idle_at_end = 0;
   const Step &s = r.steps[r.next];
   if (r.skip < 0) r.skip = s.wait;
   if (r.skip > 0) {
@@ -150,22 +182,7 @@ void install_hooks(const std::vector<Step> &script, bool keep_frames) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
 
-// Standard output into a file for the length of a run.
-struct Redirect {
-  explicit Redirect(const std::string &path) {
-    std::fflush(stdout);
-    saved = dup(1);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 1);
-    close(fd);
-  }
-  ~Redirect() {
-    std::fflush(stdout);
-    dup2(saved, 1);
-    close(saved);
-  }
-  int saved;
-};
+
 
 
 // Runs f with the sandbox as the working directory.
@@ -194,6 +211,20 @@ std::string capture(const std::function<void()> &f) {
   std::string s = slurp(tmpl);
   unlink(tmpl);
   return s;
+}
+
+RealStdout::RealStdout() {
+  if (real_stdout < 0) return;
+  std::fflush(stdout);
+  redirected = dup(1);
+  dup2(real_stdout, 1);
+}
+
+RealStdout::~RealStdout() {
+  if (redirected < 0) return;
+  std::fflush(stdout);
+  dup2(redirected, 1);
+  close(redirected);
 }
 
 Step press(int button, int wait) { return Step{wait, {{Ev::Button, button}}}; }
@@ -282,11 +313,7 @@ Session::Session() {
   reset_state();
   install_hooks({}, true);
   out_path_ = box.dir + "/stdout.txt";
-  std::fflush(stdout);
-  saved_stdout_ = dup(1);
-  int fd = open(out_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  dup2(fd, 1);
-  close(fd);
+  redirect_ = std::make_unique<Redirect>(out_path_);
   back_ = fs::current_path();
   fs::current_path(box.dir);
   SDL_start();
@@ -296,9 +323,7 @@ Session::Session() {
 
 Session::~Session() {
   fs::current_path(back_);
-  std::fflush(stdout);
-  dup2(saved_stdout_, 1);
-  close(saved_stdout_);
+  redirect_.reset();
   reset_state();
   SDL_Quit();
   sys_test = sys_hooks{};
@@ -308,6 +333,7 @@ void Session::script(const std::vector<Step> &steps) {
   runner.steps = steps;
   runner.next = 0;
   runner.skip = -1;
+  runner.idle_at_end = 0;
 }
 
 bool Session::script_done() const { return runner.next >= runner.steps.size(); }
@@ -320,5 +346,7 @@ std::string Session::out() {
 }
 
 Frame Session::frame() const { return grab(screen); }
+
+long Session::flips() const { return runner.flips; }
 
 } // namespace harness

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <ctime>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,10 @@ struct Event {
 
 // Events pushed together at the start of one pass of a waiting loop, after
 // `wait` passes of the game's waiting loops have gone by with nothing.
+// A pass ends at every empty poll; after the quit question is answered, the
+// prompt that raised it polls once more, so a press meant for the next prompt
+// then needs wait 1. A run ends at the second pass that finds the script
+// spent.
 struct Step {
   int wait = 0;
   std::vector<Event> events;
@@ -76,6 +81,8 @@ struct Setup {
 // Runs main() of the game with the script.
 Result play(const std::vector<Step> &script, const Setup &setup = {});
 
+struct Redirect; // standard output into a file while it lives
+
 // For tests of single operations: a started game screen (SDL, the display
 // and the pictures loaded) in a sandbox, with standard output captured.
 class Session {
@@ -90,10 +97,11 @@ public:
   // Standard output written since the last call.
   std::string out();
   Frame frame() const; // the display surface now
+  long flips() const;  // presentations so far
   Sandbox box;
 
 private:
-  int saved_stdout_ = -1;
+  std::unique_ptr<Redirect> redirect_;
   std::string out_path_;
   std::string back_;
   long read_ = 0;
@@ -101,6 +109,16 @@ private:
 
 // Standard output written while f runs.
 std::string capture(const std::function<void()> &f);
+
+// While one lives, standard output is the test program's own again, even
+// when a run or a session has the game's in a file.
+struct RealStdout {
+  RealStdout();
+  ~RealStdout();
+  RealStdout(const RealStdout &) = delete;
+  RealStdout &operator=(const RealStdout &) = delete;
+  int redirected = -1;
+};
 
 // Thrown when a waiting loop polls and the script has nothing more.
 struct ScriptEnd {};

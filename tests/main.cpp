@@ -1,0 +1,69 @@
+// GoogleTest's main, with its printer kept on the real standard output while
+// the harness has the game's standard output in a file.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "harness.h"
+
+namespace {
+
+class Forwarder : public ::testing::TestEventListener {
+public:
+  explicit Forwarder(TestEventListener *inner) : inner_(inner) {}
+
+private:
+  template <class F> void on_real_stdout(F f) {
+    harness::RealStdout real;
+    f();
+  }
+  void OnTestProgramStart(const ::testing::UnitTest &u) override {
+    on_real_stdout([&] { inner_->OnTestProgramStart(u); });
+  }
+  void OnTestIterationStart(const ::testing::UnitTest &u, int i) override {
+    on_real_stdout([&] { inner_->OnTestIterationStart(u, i); });
+  }
+  void OnEnvironmentsSetUpStart(const ::testing::UnitTest &u) override {
+    on_real_stdout([&] { inner_->OnEnvironmentsSetUpStart(u); });
+  }
+  void OnEnvironmentsSetUpEnd(const ::testing::UnitTest &u) override {
+    on_real_stdout([&] { inner_->OnEnvironmentsSetUpEnd(u); });
+  }
+  void OnTestSuiteStart(const ::testing::TestSuite &t) override {
+    on_real_stdout([&] { inner_->OnTestSuiteStart(t); });
+  }
+  void OnTestStart(const ::testing::TestInfo &t) override {
+    on_real_stdout([&] { inner_->OnTestStart(t); });
+  }
+  void OnTestPartResult(const ::testing::TestPartResult &r) override {
+    on_real_stdout([&] { inner_->OnTestPartResult(r); });
+  }
+  void OnTestEnd(const ::testing::TestInfo &t) override {
+    on_real_stdout([&] { inner_->OnTestEnd(t); });
+  }
+  void OnTestSuiteEnd(const ::testing::TestSuite &t) override {
+    on_real_stdout([&] { inner_->OnTestSuiteEnd(t); });
+  }
+  void OnEnvironmentsTearDownStart(const ::testing::UnitTest &u) override {
+    on_real_stdout([&] { inner_->OnEnvironmentsTearDownStart(u); });
+  }
+  void OnEnvironmentsTearDownEnd(const ::testing::UnitTest &u) override {
+    on_real_stdout([&] { inner_->OnEnvironmentsTearDownEnd(u); });
+  }
+  void OnTestIterationEnd(const ::testing::UnitTest &u, int i) override {
+    on_real_stdout([&] { inner_->OnTestIterationEnd(u, i); });
+  }
+  void OnTestProgramEnd(const ::testing::UnitTest &u) override {
+    on_real_stdout([&] { inner_->OnTestProgramEnd(u); });
+  }
+  std::unique_ptr<TestEventListener> inner_;
+};
+
+} // namespace
+
+int main(int argc, char **argv) {
+  ::testing::InitGoogleTest(&argc, argv);
+  auto &listeners = ::testing::UnitTest::GetInstance()->listeners();
+  listeners.Append(new Forwarder(listeners.Release(listeners.default_result_printer())));
+  return RUN_ALL_TESTS();
+}

@@ -1,0 +1,57 @@
+// Pixel helpers for checks on the 16-bit display.
+#pragma once
+
+#include <SDL.h>
+
+#include <cstdint>
+#include <string>
+
+#include "harness.h"
+
+namespace pixels {
+
+// A picture's pixel, as the display shows it after a copy.
+inline uint16_t of(SDL_Surface *s, int x, int y) {
+  SDL_LockSurface(s);
+  const Uint8 *p = static_cast<const Uint8 *>(s->pixels) + y * s->pitch +
+                   x * s->format->BytesPerPixel;
+  Uint32 v = 0;
+  for (int i = 0; i < s->format->BytesPerPixel; i++) v |= Uint32(p[i]) << (8 * i);
+  SDL_UnlockSurface(s);
+  Uint8 r, g, b;
+  SDL_GetRGB(v, s->format, &r, &g, &b);
+  return harness::rgb(r, g, b);
+}
+
+inline bool is_rgb(SDL_Surface *s, int x, int y, int r, int g, int b) {
+  return of(s, x, y) == harness::rgb(r, g, b);
+}
+
+// Whether the w x h block at (x, y) of the frame is the block at (sx, sy) of
+// the picture, key colour `key` (if any) showing `under` instead.
+inline bool same_block(const harness::Frame &f, int x, int y, SDL_Surface *pic,
+                       int sx, int sy, int w, int h, int key = -1,
+                       const harness::Frame *under = nullptr) {
+  for (int j = 0; j < h; j++)
+    for (int i = 0; i < w; i++) {
+      uint16_t want = of(pic, sx + i, sy + j);
+      if (key >= 0 && want == key) want = harness::at(*under, x + i, y + j);
+      if (harness::at(f, x + i, y + j) != want) return false;
+    }
+  return true;
+}
+
+// Whether the block is one colour.
+inline bool filled(const harness::Frame &f, int x, int y, int w, int h,
+                   uint16_t colour) {
+  for (int j = 0; j < h; j++)
+    for (int i = 0; i < w; i++)
+      if (harness::at(f, x + i, y + j) != colour) return false;
+  return true;
+}
+
+inline void fill_screen(SDL_Surface *s, int r, int g, int b) {
+  SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, r, g, b));
+}
+
+} // namespace pixels
