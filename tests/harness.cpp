@@ -349,4 +349,6 @@ Frame Session::frame() const { return grab(screen); }
 
 long Session::flips() const { return runner.flips; }
 
+const std::vector<Frame> &Session::seen() const { return runner.seen; }
+
 } // namespace harness

@@ -98,6 +98,7 @@ public:
   std::string out();
   Frame frame() const; // the display surface now
   long flips() const;  // presentations so far
+  const std::vector<Frame> &seen() const; // the display at each scripted step
   Sandbox box;
 
 private:
