@@ -44,7 +44,7 @@ TEST(Font, FindLetterMapsEveryCodeByTheTwoFormulas) {
     unsigned char ch;
     int x;
   } cases[] = {{'A', 0},   {'Z', 250}, {'0', 260}, {'9', 350}, {'[', 260},
-               {'a', 310}, {'d', 350}, {'e', 360}, {'-', -200}, {'.', -190},
+               {'a', 320}, {'d', 350}, {'e', 360}, {'-', -200}, {'.', -190},
                {':', -70}, {'%', -280}, {0, -650},  {255, 1900}};
   for (auto c : cases) EXPECT_EQ(find_letter(c.ch), c.x) << int(c.ch);
 }
