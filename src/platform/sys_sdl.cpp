@@ -16,7 +16,7 @@ namespace {
 
 constexpr long long frame_ns = 1000000000LL / 60;
 
-bool paced;               // a real display: presentation waits for the frame clock
+bool paced; // a real display: presents go out, each at a tick of the frame clock
 long long frame_origin;   // the frame clock's first tick
 bool presented_since_idle; // a present since the last empty poll
 bool pass_start = true;    // the next poll starts a pass of a waiting loop
@@ -83,8 +83,10 @@ void vid_flip(SDL_Surface *surface) {
     if (frame_origin == 0) frame_origin = now;
     long long ticks = (now - frame_origin) / frame_ns + 1;
     sleep_until(frame_origin + ticks * frame_ns);
+    SDL_Flip(surface);
   }
-  SDL_Flip(surface);
+  // Headless, a present would only scale the frame into a window nobody
+  // sees; the display surface itself already holds the picture.
   presented_since_idle = true;
   if (sys_test.flip) sys_test.flip(surface);
 }

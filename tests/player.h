@@ -1,0 +1,40 @@
+// A scripted player for whole rounds: reads the game's log to know which
+// prompt waits, aims at the cup and picks the power that lands nearest it.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace scripted {
+
+struct Verdict {
+  std::string line; // OVER PAR, ON PAR or UNDER PAR
+  int shots, par, handicap;
+};
+
+struct Player {
+  int rounds = 1;         // rounds to play before quitting at the round end
+  int max_shots = 400;    // a stuck player gives up (the run then ends)
+  // What it saw.
+  std::vector<Verdict> verdicts;
+  int shots_played = 0;
+  // Called after every shot (at the next aim) with the game state.
+  std::function<void()> after_shot;
+
+  std::optional<harness::Step> operator()(const std::string &fresh);
+
+private:
+  std::string last_line_;
+  int handicap_ = 0; // as the last shot was played
+  int meter_power_ = 0; // set when the aim was sent: X goes next
+  bool quitting_ = false;
+};
+
+// The best multiple-of-5 aim and power from the ball towards the cup.
+void plan_shot(int &aim, int &power);
+
+} // namespace scripted
