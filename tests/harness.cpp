@@ -58,10 +58,6 @@ struct Redirect {
 
 namespace {
 
-struct GameExit {
-  int status;
-};
-
 struct Runner {
   std::vector<Step> steps;
   size_t next = 0;
@@ -348,6 +344,8 @@ std::string Session::out() {
 Frame Session::frame() const { return grab(screen); }
 
 long Session::flips() const { return runner.flips; }
+
+bool handed_over() { return runner.handed_over; }
 
 const std::vector<Frame> &Session::seen() const { return runner.seen; }
 

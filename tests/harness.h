@@ -124,4 +124,12 @@ struct RealStdout {
 // Thrown when a waiting loop polls and the script has nothing more.
 struct ScriptEnd {};
 
+// Thrown where the game would end the program.
+struct GameExit {
+  int status;
+};
+
+// Whether tidy_up has tried the menu program since the session began.
+bool handed_over();
+
 } // namespace harness

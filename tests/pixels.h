@@ -50,6 +50,20 @@ inline bool filled(const harness::Frame &f, int x, int y, int w, int h,
   return true;
 }
 
+// Whether the frame shows `text` in font row `colour` from (x, y); spaces
+// are not checked, since they draw nothing.
+inline bool shows_text(const harness::Frame &f, SDL_Surface *font, int x, int y,
+                       int colour, const std::string &text) {
+  for (size_t i = 0; i < text.size(); i++) {
+    unsigned char ch = static_cast<unsigned char>(text[i]);
+    if (ch == ' ') continue;
+    int sx = (ch >= '0' && ch <= '9') ? 10 * ch - 220 : 10 * ch - 650;
+    if (!same_block(f, x + 10 * static_cast<int>(i), y, font, sx, 10 * colour, 10, 10))
+      return false;
+  }
+  return true;
+}
+
 inline void fill_screen(SDL_Surface *s, int r, int g, int b) {
   SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, r, g, b));
 }
