@@ -23,6 +23,19 @@ namespace harness {
 time_t clock_now = 1700000000;
 }
 
+// Under the sanitizers: full stacks, so that a leak of sdl12-compat 1.2.60's
+// own (it never frees the shadow surfaces it makes for the video mode) can be
+// told from one of ours.
+extern "C" const char *__asan_default_options() {
+  return "fast_unwind_on_malloc=0:detect_leaks=1";
+}
+extern "C" const char *__lsan_default_suppressions() {
+  return "leak:SDL_SetVideoMode\n";
+}
+extern "C" const char *__ubsan_default_options() {
+  return "print_stacktrace=1:halt_on_error=1";
+}
+
 // The fixed clock: the generator's only call of time().
 extern "C" time_t time(time_t *t) noexcept {
   if (t) *t = harness::clock_now;
