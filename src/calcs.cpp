@@ -16,12 +16,14 @@ const float lookup[20] = {0.0000f, 0.0872f, 0.1737f, 0.2589f, 0.3421f,
 
 int sort_quadrant(int angle) {
   int quadrant = (angle - angle % 90) / 90;
-  if (quadrant == 4) quadrant = 0;
+  if (quadrant == 4)
+    quadrant = 0;
   return quadrant;
 }
 
 int sort_angle(int quadrant, int angle) {
-  if (quadrant == 0) return angle >= 360 ? angle - 360 : angle;
+  if (quadrant == 0)
+    return angle >= 360 ? angle - 360 : angle;
   return angle - 90 * quadrant;
 }
 
@@ -34,18 +36,20 @@ enum trig { COS, SIN };
 // so that no entry outside the table is ever read.
 float table_trig(trig fn, int angle) {
   int a = angle;
-  if (a < 0 || a > 449) a = ((a % 360) + 360) % 360;
+  if (a < 0 || a > 449)
+    a = ((a % 360) + 360) % 360;
   int quadrant = sort_quadrant(a);
   int within = sort_angle(quadrant, a);
-  int down = within / 5;        // the multiple of 5 at or below
-  int up = (90 - within) / 5;   // the multiple of 5 at or above
+  int down = within / 5;      // the multiple of 5 at or below
+  int up = (90 - within) / 5; // the multiple of 5 at or above
   // Quadrants 0 and 2 take cosine from `up`, sine from `down`; 1 and 3 swap.
   bool cos_up = (quadrant % 2 == 0);
   int index = (fn == COS) == cos_up ? up : down;
   float v = lookup[index];
   bool negative = (fn == COS) ? (quadrant == 1 || quadrant == 2)
                               : (quadrant == 2 || quadrant == 3);
-  if (negative) v = -v; // a sign flip: a zero entry gives negative zero
+  if (negative)
+    v = -v; // a sign flip: a zero entry gives negative zero
   printf("ANG:%d  -- QUAD:%d --  ANG2:%d  --  %s:%f\n", angle, quadrant, within,
          fn == COS ? "COS" : "SIN", static_cast<double>(v));
   return v;
@@ -121,10 +125,14 @@ void do_calc() {
   pl_1.x = pl_1.x + static_cast<int>(sine(shotangle) * shotstrength);
 
   if (pl_1.y < 0 || pl_1.y > 21 || pl_1.x < 0 || pl_1.x > 31) {
-    if (pl_1.x > 31) pl_1.x = 31;
-    if (pl_1.x < 0) pl_1.x = 0;
-    if (pl_1.y < 0) pl_1.y = 0;
-    if (pl_1.y > 21) pl_1.y = 21;
+    if (pl_1.x > 31)
+      pl_1.x = 31;
+    if (pl_1.x < 0)
+      pl_1.x = 0;
+    if (pl_1.y < 0)
+      pl_1.y = 0;
+    if (pl_1.y > 21)
+      pl_1.y = 21;
     two_line_box(80, 2, " PENALTY STROKE ", 85, " OUT OF BOUNDS ");
     pl_1.shots += 1;
   } else {
@@ -138,7 +146,8 @@ void do_calc() {
     }
     if (hole[pl_1.x][pl_1.y] == WATER) {
       // No water lies left of column 10, so the walk ends inside the grid.
-      while (pl_1.x > 0 && hole[pl_1.x][pl_1.y] == WATER) pl_1.x--;
+      while (pl_1.x > 0 && hole[pl_1.x][pl_1.y] == WATER)
+        pl_1.x--;
       two_line_box(80, 2, " PENALTY STROKE ", 80, "  IN THE WATER  ");
       pl_1.shots += 1;
     }
@@ -172,9 +181,10 @@ void do_leaderboard() {
   std::strcpy(shotmessage, "HOLE  YARDS  PAR  SHOTS");
   draw_string(screen, 45, 36, 0, shotmessage);
   for (int i = 0; i < 9; i++) {
-    if (course[i].par == 0) continue;
-    snprintf(shotmessage, sizeof shotmessage, " %2d    %3d    %1d    %2d", i + 1,
-             course[i].yards, course[i].par, course[i].shots);
+    if (course[i].par == 0)
+      continue;
+    snprintf(shotmessage, sizeof shotmessage, " %2d    %3d    %1d    %2d",
+             i + 1, course[i].yards, course[i].par, course[i].shots);
     draw_string(screen, 45, 48 + 12 * i, 6, shotmessage);
   }
   std::strcpy(shotmessage, "TOTALS");

@@ -4,7 +4,8 @@
 void init_font(SDL_Surface *sheet) { font = sheet; }
 
 int find_letter(unsigned char ch) {
-  if (ch >= 48 && ch <= 57) return 10 * ch - 220;
+  if (ch >= 48 && ch <= 57)
+    return 10 * ch - 220;
   // Everything else goes through the letter formula; what falls off the
   // sheet draws nothing.
   return 10 * ch - 650;
@@ -12,8 +13,10 @@ int find_letter(unsigned char ch) {
 
 void draw_letter(SDL_Surface *surface, int x, int y, int colour,
                  unsigned char ch) {
-  if (ch == ' ') return;
-  if (!font || !surface) return;
+  if (ch == ' ')
+    return;
+  if (!font || !surface)
+    return;
   SDL_Rect src = {static_cast<Sint16>(find_letter(ch)),
                   static_cast<Sint16>(10 * colour), 10, 10};
   SDL_Rect dst = {static_cast<Sint16>(x), static_cast<Sint16>(y), 0, 0};

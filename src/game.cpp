@@ -9,7 +9,8 @@
 
 void generate_hole() {
   for (int x = 0; x < 32; x++)
-    for (int y = 0; y < 22; y++) hole[x][y] = ROUGH;
+    for (int y = 0; y < 22; y++)
+      hole[x][y] = ROUGH;
 
   srandom(static_cast<unsigned>(time(nullptr)));
 
@@ -45,7 +46,8 @@ void generate_hole() {
   for (int y = t; y <= bottom; y++) {
     int first = b - 1 + rand() % 4;
     int length = 7 + rand() % 3;
-    for (int x = first; x < first + length; x++) hole[x][y] = WATER;
+    for (int x = first; x < first + length; x++)
+      hole[x][y] = WATER;
   }
 
   // Bunkers, slanting down to the left.
@@ -57,7 +59,8 @@ void generate_hole() {
     for (int y = top; y <= last; y++) {
       u -= 2 + rand() % 2;
       int e = 4 + rand() % 2;
-      for (int x = u; x <= u + e; x++) hole[x][y] = BUNKER;
+      for (int x = u; x <= u + e; x++)
+        hole[x][y] = BUNKER;
     }
   }
 
@@ -65,7 +68,8 @@ void generate_hole() {
   int g = 5 + rand() % 14;
   for (int y = g - 2; y <= g + 2; y++) {
     int first = 26 + rand() % 2;
-    for (int x = first; x < first + 5; x++) hole[x][y] = GREEN;
+    for (int x = first; x < first + 5; x++)
+      hole[x][y] = GREEN;
   }
   hole[28 + rand() % 3][g] = CUP;
 
@@ -90,7 +94,8 @@ void generate_hole() {
 
 void display_hole_txt() {
   for (int y = 0; y < 22; y++) {
-    for (int x = 0; x < 32; x++) printf("%d", hole[x][y]);
+    for (int x = 0; x < 32; x++)
+      printf("%d", hole[x][y]);
     printf("\n");
   }
 }
@@ -104,9 +109,11 @@ enum start_screen { SPLASH, INSTRUCTS, STARTED };
 // Loads a start-up picture afresh into holegfx and shows it. A picture that
 // cannot be loaded shows nothing; the screen still waits for its buttons.
 void show_start_screen(const char *path) {
-  if (holegfx) SDL_FreeSurface(holegfx);
+  if (holegfx)
+    SDL_FreeSurface(holegfx);
   holegfx = load_picture(path);
-  if (holegfx) SDL_UpperBlit(holegfx, nullptr, screen, nullptr);
+  if (holegfx)
+    SDL_UpperBlit(holegfx, nullptr, screen, nullptr);
   vid_flip(screen);
 }
 
@@ -118,9 +125,12 @@ void run_start_screens(start_screen state) {
     while (next == state) {
       int b;
       while (poll_button(&b)) {
-        if (state == SPLASH && b == BUTTON_A) next = INSTRUCTS;
-        if (state == SPLASH && b == BUTTON_B) next = STARTED;
-        if (state == INSTRUCTS && b == BUTTON_B) next = SPLASH;
+        if (state == SPLASH && b == BUTTON_A)
+          next = INSTRUCTS;
+        if (state == SPLASH && b == BUTTON_B)
+          next = STARTED;
+        if (state == INSTRUCTS && b == BUTTON_B)
+          next = SPLASH;
       }
     }
     state = next;
@@ -139,7 +149,8 @@ void get_angle() {
   for (;;) {
     int b;
     while (poll_button(&b)) {
-      if (b < 0) continue;
+      if (b < 0)
+        continue;
       switch (b) {
       case BUTTON_UP: shotangle = 0; break;
       case BUTTON_LEFT: shotangle = 270; break;
@@ -151,16 +162,20 @@ void get_angle() {
       case BUTTON_Y: done = 1; break;
       default: break;
       }
-      if (shotangle < 0) shotangle = 355;
-      if (shotangle == 360) shotangle = 0;
+      if (shotangle < 0)
+        shotangle = 355;
+      if (shotangle == 360)
+        shotangle = 0;
       // A rebound aim off the 5-degree grid steps past 360 with R; bring it
       // back into the circle so the angle tables are never read outside.
-      if (shotangle > 360) shotangle -= 360;
+      if (shotangle > 360)
+        shotangle -= 360;
       format_aim(figure, shotangle);
       draw_string(screen, 18, 35, 1, figure);
       vid_flip(screen);
     }
-    if (done) return;
+    if (done)
+      return;
   }
 }
 
@@ -169,15 +184,19 @@ void get_strength() {
   for (;;) {
     int b;
     while (poll_button(&b))
-      if (b == BUTTON_X) done = 1;
+      if (b == BUTTON_X)
+        done = 1;
     value += up ? 1 : -1;
-    if (value == 0 && !up) up = 1;
-    if (value == 40 && up) up = 0;
+    if (value == 0 && !up)
+      up = 1;
+    if (value == 40 && up)
+      up = 0;
     draw_sprite(control, 0, 0, 12, 40, screen, 0, 0);
     draw_sprite(power, 0, 0, 6, value, screen, 5, 0);
     shotstrength = static_cast<float>(value);
     vid_flip(screen);
-    if (done) return;
+    if (done)
+      return;
   }
 }
 
@@ -217,7 +236,8 @@ void final_standings() {
              totalpar - net);
     draw_string(screen, 45, 102, 8, shotmessage);
     handicap = totalshots - totalpar;
-    if (handicap < 0) handicap = 0;
+    if (handicap < 0)
+      handicap = 0;
     snprintf(shotmessage, sizeof shotmessage, "YOUR NEW HANDICAP IS %d",
              handicap);
     draw_string(screen, 45, 116, 8, shotmessage);

@@ -63,7 +63,8 @@ void tidy_up() {
 
 int poll_button(int *button) {
   SDL_Event event;
-  if (!in_poll(&event)) return 0;
+  if (!in_poll(&event))
+    return 0;
   *button = (event.type == SDL_JOYBUTTONDOWN) ? event.jbutton.button : -1;
   return 1;
 }
@@ -80,7 +81,8 @@ int check_quit() {
         done = 1;
       }
     }
-    if (done) return answer;
+    if (done)
+      return answer;
   }
 }
 
@@ -100,11 +102,13 @@ void wait_for_key() {
         vid_flip(screen);
         int answer = check_quit();
         printf("CHECKQUIT : %d\n", answer);
-        if (answer == 1) hadenuff = 1;
+        if (answer == 1)
+          hadenuff = 1;
         done = 1;
       }
     }
-    if (done) return;
+    if (done)
+      return;
   }
 }
 

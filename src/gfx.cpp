@@ -18,7 +18,8 @@ struct picture_slot {
 // unreadable or too small is never used: the game stops with the reason.
 SDL_Surface *load_required(const char *path, int min_w, int min_h) {
   SDL_Surface *s = load_picture(path);
-  if (!s) sys_fatal("zarngolf: cannot load %s: %s\n", path, SDL_GetError());
+  if (!s)
+    sys_fatal("zarngolf: cannot load %s: %s\n", path, SDL_GetError());
   if (s->w < min_w || s->h < min_h) {
     int w = s->w, h = s->h;
     SDL_FreeSurface(s);
@@ -42,7 +43,8 @@ void fill(int x, int y, int w, int h, Uint32 colour) {
 
 SDL_Surface *load_picture(const char *path) {
   SDL_RWops *rw = SDL_RWFromFile(path, "rb");
-  if (!rw) return nullptr;
+  if (!rw)
+    return nullptr;
   return SDL_LoadBMP_RW(rw, 1);
 }
 
@@ -55,7 +57,8 @@ void gfx_init() {
       {"images/hole.bmp", &holegfx, 320, 220},
   };
   for (const picture_slot &p : pictures) {
-    if (*p.slot) SDL_FreeSurface(*p.slot);
+    if (*p.slot)
+      SDL_FreeSurface(*p.slot);
     *p.slot = nullptr;
     SDL_Surface *s = load_required(p.path, p.min_w, p.min_h);
     if (p.slot == &font)
@@ -69,7 +72,8 @@ void gfx_init() {
 
 void draw_sprite(SDL_Surface *src, int sx, int sy, int w, int h,
                  SDL_Surface *dst, int dx, int dy) {
-  if (!src || !dst) return;
+  if (!src || !dst)
+    return;
   SDL_Rect from = {static_cast<Sint16>(sx), static_cast<Sint16>(sy),
                    static_cast<Uint16>(w), static_cast<Uint16>(h)};
   SDL_Rect to = {static_cast<Sint16>(dx), static_cast<Sint16>(dy), 0, 0};
@@ -129,11 +133,12 @@ void display_control() {
 
 void draw_msgbox(int kind) {
   static const SDL_Rect boxes[5] = {
-      {80, 100, 160, 20}, {80, 95, 160, 30}, {30, 10, 260, 200},
+      {80, 100, 160, 20}, {80, 95, 160, 30},  {30, 10, 260, 200},
       {5, 100, 310, 20},  {15, 20, 290, 130},
   };
   printf("TYPE:%d\n", kind);
-  if (kind < 1 || kind > 5) return;
+  if (kind < 1 || kind > 5)
+    return;
   const SDL_Rect &b = boxes[kind - 1];
   Uint32 ground = SDL_MapRGB(screen->format, 0, 51, 0);
   Uint32 frame = SDL_MapRGB(screen->format, 192, 192, 0);

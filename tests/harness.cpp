@@ -38,7 +38,8 @@ extern "C" const char *__ubsan_default_options() {
 
 // The fixed clock: the generator's only call of time().
 extern "C" time_t time(time_t *t) noexcept {
-  if (t) *t = harness::clock_now;
+  if (t)
+    *t = harness::clock_now;
   return harness::clock_now;
 }
 
@@ -53,7 +54,8 @@ struct Redirect {
   explicit Redirect(const std::string &path) {
     std::fflush(stdout);
     saved = dup(1);
-    if (real_stdout < 0) real_stdout = saved;
+    if (real_stdout < 0)
+      real_stdout = saved;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
     dup2(fd, 1);
     close(fd);
@@ -61,7 +63,8 @@ struct Redirect {
   ~Redirect() {
     std::fflush(stdout);
     dup2(saved, 1);
-    if (real_stdout == saved) real_stdout = -1;
+    if (real_stdout == saved)
+      real_stdout = -1;
     close(saved);
   }
   Redirect(const Redirect &) = delete;
@@ -101,11 +104,10 @@ void push(const Event &e) {
     ev.key.state = e.kind == Ev::Key ? SDL_PRESSED : SDL_RELEASED;
     ev.key.keysym.sym = static_cast<SDLKey>(e.code);
     break;
-  case Ev::Quit:
-    ev.type = SDL_QUIT;
-    break;
+  case Ev::Quit: ev.type = SDL_QUIT; break;
   }
-  if (SDL_PushEvent(&ev) != 0) throw std::runtime_error("SDL_PushEvent failed");
+  if (SDL_PushEvent(&ev) != 0)
+    throw std::runtime_error("SDL_PushEvent failed");
 }
 
 std::string slurp(const std::string &path, long from = 0) {
@@ -117,29 +119,35 @@ std::string slurp(const std::string &path, long from = 0) {
 }
 
 void on_poll(bool pass_start) {
-  if (!pass_start) return;
+  if (!pass_start)
+    return;
   Runner &r = runner;
   if (r.next >= r.steps.size() && r.more) {
     std::fflush(stdout);
     std::string fresh = slurp(r.out_path, r.out_read);
     r.out_read += static_cast<long>(fresh.size());
-    if (std::optional<Step> s = r.more(fresh)) r.steps.push_back(*s);
+    if (std::optional<Step> s = r.more(fresh))
+      r.steps.push_back(*s);
   }
   if (r.next >= r.steps.size()) {
     // A prompt nested in another (the quit question) hands back to a pass
     // that still polls once; the game waits for good only after that.
-    if (++r.idle_at_end >= 2) throw ScriptEnd{};
+    if (++r.idle_at_end >= 2)
+      throw ScriptEnd{};
     return;
   }
   r.idle_at_end = 0;
   const Step &s = r.steps[r.next];
-  if (r.skip < 0) r.skip = s.wait;
+  if (r.skip < 0)
+    r.skip = s.wait;
   if (r.skip > 0) {
     r.skip--;
     return;
   }
-  if (r.keep_frames) r.seen.push_back(r.last);
-  for (const Event &e : s.events) push(e);
+  if (r.keep_frames)
+    r.seen.push_back(r.last);
+  for (const Event &e : s.events)
+    push(e);
   r.next++;
   r.skip = -1;
 }
@@ -156,7 +164,8 @@ Frame grab(SDL_Surface *s) {
 
 void on_flip(SDL_Surface *s) {
   runner.flips++;
-  if (runner.keep_frames) runner.last = grab(s);
+  if (runner.keep_frames)
+    runner.last = grab(s);
 }
 
 [[noreturn]] void on_exit(int status) { throw GameExit{status}; }
@@ -167,7 +176,8 @@ void on_handover(const char *, const char *) { runner.handed_over = true; }
 void reset_state() {
   SDL_Surface **pictures[] = {&font, &control, &power, &sprites, &holegfx};
   for (SDL_Surface **p : pictures) {
-    if (*p) SDL_FreeSurface(*p);
+    if (*p)
+      SDL_FreeSurface(*p);
     *p = nullptr;
   }
   screen = nullptr;
@@ -190,9 +200,6 @@ void install_hooks(const std::vector<Step> &script, bool keep_frames) {
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
 }
-
-
-
 
 // Runs f with the sandbox as the working directory.
 template <class F> void in_dir(const std::string &dir, F f) {
@@ -223,14 +230,16 @@ std::string capture(const std::function<void()> &f) {
 }
 
 RealStdout::RealStdout() {
-  if (real_stdout < 0) return;
+  if (real_stdout < 0)
+    return;
   std::fflush(stdout);
   redirected = dup(1);
   dup2(real_stdout, 1);
 }
 
 RealStdout::~RealStdout() {
-  if (redirected < 0) return;
+  if (redirected < 0)
+    return;
   std::fflush(stdout);
   dup2(redirected, 1);
   close(redirected);
@@ -240,7 +249,8 @@ Step press(int button, int wait) { return Step{wait, {{Ev::Button, button}}}; }
 
 Step together(std::initializer_list<int> buttons, int wait) {
   Step s{wait, {}};
-  for (int b : buttons) s.events.push_back({Ev::Button, b});
+  for (int b : buttons)
+    s.events.push_back({Ev::Button, b});
   return s;
 }
 
@@ -258,7 +268,8 @@ uint16_t rgb(int r, int g, int b) {
 
 Sandbox::Sandbox() {
   char tmpl[] = "/tmp/zarngolf-test-XXXXXX";
-  if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
+  if (!mkdtemp(tmpl))
+    throw std::runtime_error("mkdtemp failed");
   dir = tmpl;
   fs::create_directory(images());
   for (const auto &e : fs::directory_iterator(ZARN_IMAGES_DIR))
@@ -278,14 +289,17 @@ void Sandbox::write_cfg(const std::string &content) const {
 
 std::optional<std::string> Sandbox::read_cfg() const {
   std::string path = images() + "/Zarn.cfg";
-  if (!fs::is_regular_file(path)) return std::nullopt;
+  if (!fs::is_regular_file(path))
+    return std::nullopt;
   return slurp(path);
 }
 
 Result play(const std::vector<Step> &script, const Setup &setup) {
   Sandbox box;
-  if (setup.cfg) box.write_cfg(*setup.cfg);
-  if (setup.prepare) setup.prepare(box);
+  if (setup.cfg)
+    box.write_cfg(*setup.cfg);
+  if (setup.prepare)
+    setup.prepare(box);
   reset_state();
   install_hooks(script, setup.keep_frames);
   runner.more = setup.more;

@@ -59,17 +59,17 @@ struct Sandbox {
 };
 
 struct Result {
-  std::string out;             // standard output
-  std::optional<int> status;   // exit status; empty if the script ran out
-  bool handed_over = false;    // tidy_up tried the menu program
-  std::vector<Frame> seen;     // the display when each step was pressed
-  Frame last;                  // the last frame presented
-  long flips = 0;              // presentations
+  std::string out;                // standard output
+  std::optional<int> status;      // exit status; empty if the script ran out
+  bool handed_over = false;       // tidy_up tried the menu program
+  std::vector<Frame> seen;        // the display when each step was pressed
+  Frame last;                     // the last frame presented
+  long flips = 0;                 // presentations
   std::optional<std::string> cfg; // images/Zarn.cfg afterwards
 };
 
 struct Setup {
-  std::optional<std::string> cfg;            // handicap file before the run
+  std::optional<std::string> cfg;               // handicap file before the run
   std::function<void(const Sandbox &)> prepare; // change the sandbox first
   bool keep_frames = true;
   // Called at the start of every pass after the script ran out, with the
@@ -96,8 +96,8 @@ public:
   bool script_done() const;
   // Standard output written since the last call.
   std::string out();
-  Frame frame() const; // the display surface now
-  long flips() const;  // presentations so far
+  Frame frame() const;                    // the display surface now
+  long flips() const;                     // presentations so far
   const std::vector<Frame> &seen() const; // the display at each scripted step
   Sandbox box;
 

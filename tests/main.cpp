@@ -64,6 +64,7 @@ private:
 int main(int argc, char **argv) {
   ::testing::InitGoogleTest(&argc, argv);
   auto &listeners = ::testing::UnitTest::GetInstance()->listeners();
-  listeners.Append(new Forwarder(listeners.Release(listeners.default_result_printer())));
+  listeners.Append(
+      new Forwarder(listeners.Release(listeners.default_result_printer())));
   return RUN_ALL_TESTS();
 }

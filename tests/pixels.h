@@ -16,7 +16,8 @@ inline uint16_t of(SDL_Surface *s, int x, int y) {
   const Uint8 *p = static_cast<const Uint8 *>(s->pixels) + y * s->pitch +
                    x * s->format->BytesPerPixel;
   Uint32 v = 0;
-  for (int i = 0; i < s->format->BytesPerPixel; i++) v |= Uint32(p[i]) << (8 * i);
+  for (int i = 0; i < s->format->BytesPerPixel; i++)
+    v |= Uint32(p[i]) << (8 * i);
   SDL_UnlockSurface(s);
   Uint8 r, g, b;
   SDL_GetRGB(v, s->format, &r, &g, &b);
@@ -35,8 +36,10 @@ inline bool same_block(const harness::Frame &f, int x, int y, SDL_Surface *pic,
   for (int j = 0; j < h; j++)
     for (int i = 0; i < w; i++) {
       uint16_t want = of(pic, sx + i, sy + j);
-      if (key >= 0 && want == key) want = harness::at(*under, x + i, y + j);
-      if (harness::at(f, x + i, y + j) != want) return false;
+      if (key >= 0 && want == key)
+        want = harness::at(*under, x + i, y + j);
+      if (harness::at(f, x + i, y + j) != want)
+        return false;
     }
   return true;
 }
@@ -46,7 +49,8 @@ inline bool filled(const harness::Frame &f, int x, int y, int w, int h,
                    uint16_t colour) {
   for (int j = 0; j < h; j++)
     for (int i = 0; i < w; i++)
-      if (harness::at(f, x + i, y + j) != colour) return false;
+      if (harness::at(f, x + i, y + j) != colour)
+        return false;
   return true;
 }
 
@@ -56,9 +60,11 @@ inline bool shows_text(const harness::Frame &f, SDL_Surface *font, int x, int y,
                        int colour, const std::string &text) {
   for (size_t i = 0; i < text.size(); i++) {
     unsigned char ch = static_cast<unsigned char>(text[i]);
-    if (ch == ' ') continue;
+    if (ch == ' ')
+      continue;
     int sx = (ch >= '0' && ch <= '9') ? 10 * ch - 220 : 10 * ch - 650;
-    if (!same_block(f, x + 10 * static_cast<int>(i), y, font, sx, 10 * colour, 10, 10))
+    if (!same_block(f, x + 10 * static_cast<int>(i), y, font, sx, 10 * colour,
+                    10, 10))
       return false;
   }
   return true;

@@ -31,13 +31,17 @@ Landing land(int x, int y, int aim, float strength) {
 }
 
 int badness(const Landing &l, int cx, int cy) {
-  if (l.out) return 100000;
+  if (l.out)
+    return 100000;
   int dx = l.x - cx, dy = l.y - cy;
   int d = dx * dx + dy * dy;
-  if (d == 0) return 0;
+  if (d == 0)
+    return 0;
   int lie = hole[l.x][l.y];
-  if (lie == WATER) d += 400;
-  if (lie == TREES || lie == BUNKER) d += 3;
+  if (lie == WATER)
+    d += 400;
+  if (lie == TREES || lie == BUNKER)
+    d += 3;
   return d;
 }
 
@@ -47,7 +51,8 @@ void plan_shot(int &aim, int &power) {
   int cx = 0, cy = 0;
   for (int x = 0; x < 32; x++)
     for (int y = 0; y < 22; y++)
-      if (hole[x][y] == CUP) cx = x, cy = y;
+      if (hole[x][y] == CUP)
+        cx = x, cy = y;
   int best = INT_MAX;
   aim = 0;
   power = 1;
@@ -62,9 +67,11 @@ void plan_shot(int &aim, int &power) {
       bool rough = hole[pl_1.x][pl_1.y] == ROUGH;
       for (int i = rough ? 1 : 0; i < (rough ? 3 : 1); i++) {
         int b = badness(land(pl_1.x, pl_1.y, a, s / divisors[i]), cx, cy);
-        if (b > worst) worst = b;
+        if (b > worst)
+          worst = b;
       }
-      if (worst < best) best = worst, aim = a, power = p;
+      if (worst < best)
+        best = worst, aim = a, power = p;
     }
   }
 }
@@ -75,7 +82,8 @@ std::optional<harness::Step> Player::operator()(const std::string &fresh) {
     for (std::string line; std::getline(in, line);) {
       if (line == "OVER PAR" || line == "ON PAR" || line == "UNDER PAR")
         verdicts.push_back({line, totalshots, totalpar, handicap_});
-      if (!line.empty()) last_line_ = line;
+      if (!line.empty())
+        last_line_ = line;
     }
   }
   if (meter_power_) {
@@ -83,12 +91,15 @@ std::optional<harness::Step> Player::operator()(const std::string &fresh) {
     meter_power_ = 0;
     return harness::press(BUTTON_X, p - 1);
   }
-  if (quitting_) return harness::press(BUTTON_Y);
+  if (quitting_)
+    return harness::press(BUTTON_Y);
   bool at_aim = !fresh.empty() && last_line_.rfind("X : ", 0) == 0;
   if (at_aim) {
     handicap_ = handicap;
-    if (shots_played > 0 && after_shot) after_shot();
-    if (++shots_played > max_shots) return std::nullopt;
+    if (shots_played > 0 && after_shot)
+      after_shot();
+    if (++shots_played > max_shots)
+      return std::nullopt;
     int aim, power;
     plan_shot(aim, power);
     harness::Step s;

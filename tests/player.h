@@ -17,8 +17,8 @@ struct Verdict {
 };
 
 struct Player {
-  int rounds = 1;         // rounds to play before quitting at the round end
-  int max_shots = 400;    // a stuck player gives up (the run then ends)
+  int rounds = 1;      // rounds to play before quitting at the round end
+  int max_shots = 400; // a stuck player gives up (the run then ends)
   // What it saw.
   std::vector<Verdict> verdicts;
   int shots_played = 0;
@@ -29,7 +29,7 @@ struct Player {
 
 private:
   std::string last_line_;
-  int handicap_ = 0; // as the last shot was played
+  int handicap_ = 0;    // as the last shot was played
   int meter_power_ = 0; // set when the aim was sent: X goes next
   bool quitting_ = false;
 };

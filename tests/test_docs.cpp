@@ -13,9 +13,12 @@ namespace {
 
 std::string key_title(const char *name) {
   std::string s = name;
-  if (s == "ESC") return "Escape";
-  if (s == "ENTER") return "Enter";
-  for (size_t i = 1; i < s.size(); i++) s[i] = static_cast<char>(std::tolower(s[i]));
+  if (s == "ESC")
+    return "Escape";
+  if (s == "ENTER")
+    return "Enter";
+  for (size_t i = 1; i < s.size(); i++)
+    s[i] = static_cast<char>(std::tolower(s[i]));
   return s;
 }
 
@@ -44,7 +47,8 @@ TEST(Docs, ReadmeKeyTableIsTheGamesKeyTable) {
   ASSERT_EQ(rows.size(), std::size(in_keytable));
   for (size_t i = 0; i < rows.size(); i++) {
     std::string button = rows[i].second;
-    for (char &c : button) c = static_cast<char>(std::toupper(c));
+    for (char &c : button)
+      c = static_cast<char>(std::toupper(c));
     EXPECT_EQ(rows[i].first, key_title(in_keytable[i].keyname)) << i;
     EXPECT_EQ(button, in_keytable[i].console) << i;
   }

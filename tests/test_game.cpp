@@ -24,7 +24,8 @@ namespace {
 std::vector<std::string> lines(const std::string &out) {
   std::vector<std::string> v;
   std::istringstream in(out);
-  for (std::string l; std::getline(in, l);) v.push_back(l);
+  for (std::string l; std::getline(in, l);)
+    v.push_back(l);
   return v;
 }
 
@@ -45,7 +46,8 @@ TEST(StartUp, LinesInOrderWithoutAHandicapFile) {
   EXPECT_TRUE(std::regex_match(l[3], std::regex("PAR : [345]")));
   EXPECT_EQ(l[4], "bombed out loading handicap");
   EXPECT_EQ(l[5], "HANDICAP: 0");
-  EXPECT_TRUE(std::regex_match(l[6], std::regex("X : 0 --- Y: ([6-9]|1[0-3])")));
+  EXPECT_TRUE(
+      std::regex_match(l[6], std::regex("X : 0 --- Y: ([6-9]|1[0-3])")));
   EXPECT_EQ(l.size(), 7u);
   EXPECT_EQ(r.cfg, "#28#");
 }
@@ -53,15 +55,17 @@ TEST(StartUp, LinesInOrderWithoutAHandicapFile) {
 TEST(StartUp, HandicapFileIsLoggedThenSetTo28) {
   struct {
     const char *file, *logged;
-  } cases[] = {{"#12#", "HANDICAP:12"}, {"# 5#", "HANDICAP: 5"},
-               {"#123#", "HANDICAP:12"}, {"#-7#", "HANDICAP:-7"},
+  } cases[] = {{"#12#", "HANDICAP:12"},    {"# 5#", "HANDICAP: 5"},
+               {"#123#", "HANDICAP:12"},   {"#-7#", "HANDICAP:-7"},
                {"garbage", "HANDICAP: 0"}, {"", "HANDICAP: 0"}};
   for (auto c : cases) {
     SCOPED_TRACE(c.file);
     harness::Setup setup;
     setup.cfg = c.file;
     Result r = play({press(BUTTON_B)}, setup);
-    EXPECT_NE(r.out.find(std::string("\n") + c.logged + "\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find(std::string("\n") + c.logged + "\n"),
+              std::string::npos)
+        << r.out;
     EXPECT_EQ(r.out.find("bombed out"), std::string::npos);
     EXPECT_EQ(r.cfg, "#28#");
   }
@@ -117,15 +121,19 @@ TEST(Quit, AnswersInTheMessageWait) {
   } cases[] = {
       {"X goes on", {press(BUTTON_SELECT), press(BUTTON_X)}, false},
       {"Y quits after the shot", {press(BUTTON_SELECT), press(BUTTON_Y)}, true},
-      {"Y and X in one pass", {press(BUTTON_SELECT), together({BUTTON_Y, BUTTON_X})}, true},
+      {"Y and X in one pass",
+       {press(BUTTON_SELECT), together({BUTTON_Y, BUTTON_X})},
+       true},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<Step> s = one_tap();
     harness::append(s, c.answer);
-    if (!c.quits) s.push_back(press(BUTTON_Y, 1)); // the next aim
+    if (!c.quits)
+      s.push_back(press(BUTTON_Y, 1)); // the next aim
     Result r = play(s);
-    EXPECT_NE(r.out.find(c.quits ? "CHECKQUIT : 1" : "CHECKQUIT : 0"), std::string::npos);
+    EXPECT_NE(r.out.find(c.quits ? "CHECKQUIT : 1" : "CHECKQUIT : 0"),
+              std::string::npos);
     EXPECT_EQ(r.status.has_value(), c.quits);
     EXPECT_EQ(r.handed_over, c.quits);
     if (c.quits) {
@@ -145,9 +153,11 @@ TEST(Window, ClosingEndsAtOnceInEveryLoop) {
       {"instructions", {press(BUTTON_A), close_window()}},
       {"aim", {press(BUTTON_B), close_window()}},
       {"meter", {press(BUTTON_B), press(BUTTON_Y), close_window(12)}},
-      {"message", {press(BUTTON_B), press(BUTTON_Y), press(BUTTON_X), close_window()}},
+      {"message",
+       {press(BUTTON_B), press(BUTTON_Y), press(BUTTON_X), close_window()}},
       {"quit question",
-       {press(BUTTON_B), press(BUTTON_Y), press(BUTTON_X), press(BUTTON_SELECT), close_window()}},
+       {press(BUTTON_B), press(BUTTON_Y), press(BUTTON_X), press(BUTTON_SELECT),
+        close_window()}},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.where);
@@ -165,7 +175,8 @@ TEST(Window, ClosingEndsAtOnceInEveryLoop) {
 
 TEST(Keyboard, KeysPlayLikeTheButtons) {
   std::vector<Step> s = {key(SDLK_RETURN), key(SDLK_RIGHT), key(SDLK_r),
-                         key(SDLK_y), key(SDLK_x), key(SDLK_ESCAPE), key(SDLK_y)};
+                         key(SDLK_y),      key(SDLK_x),     key(SDLK_ESCAPE),
+                         key(SDLK_y)};
   Result r = play(s);
   EXPECT_NE(r.out.find("ANG:95  -- QUAD:1"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("CHECKQUIT : 1"), std::string::npos);
@@ -186,25 +197,31 @@ TEST(Pictures, AMissingOrSmallPictureStopsTheGameWithTheReason) {
     std::function<void(const std::string &)> spoil;
     const char *reason;
   } cases[] = {
-      {"fonts.bmp", [](const std::string &p) { std::filesystem::remove(p); }, "cannot load"},
+      {"fonts.bmp", [](const std::string &p) { std::filesystem::remove(p); },
+       "cannot load"},
       {"hole.bmp",
        [](const std::string &p) {
-         std::filesystem::copy_file(ZARN_SOURCE_DIR "/images/power.bmp", p,
-                                    std::filesystem::copy_options::overwrite_existing);
+         std::filesystem::copy_file(
+             ZARN_SOURCE_DIR "/images/power.bmp", p,
+             std::filesystem::copy_options::overwrite_existing);
        },
        "smaller than"},
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.file);
     harness::Setup setup;
-    setup.prepare = [&](const harness::Sandbox &b) { c.spoil(b.images() + "/" + c.file); };
+    setup.prepare = [&](const harness::Sandbox &b) {
+      c.spoil(b.images() + "/" + c.file);
+    };
     testing::internal::CaptureStderr();
     Result r = play({press(BUTTON_B)}, setup);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(r.status, 1);
-    EXPECT_NE(err.find(std::string("images/") + c.file), std::string::npos) << err;
+    EXPECT_NE(err.find(std::string("images/") + c.file), std::string::npos)
+        << err;
     EXPECT_NE(err.find(c.reason), std::string::npos) << err;
-    EXPECT_EQ(r.out.find("PAR"), std::string::npos) << "stopped before the hole";
+    EXPECT_EQ(r.out.find("PAR"), std::string::npos)
+        << "stopped before the hole";
   }
 }
 

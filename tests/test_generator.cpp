@@ -22,7 +22,8 @@ std::string generate(int hole_number, time_t when) {
 int count(int code, int x0, int x1, int y0, int y1) {
   int n = 0;
   for (int x = x0; x <= x1; x++)
-    for (int y = y0; y <= y1; y++) n += hole[x][y] == code;
+    for (int y = y0; y <= y1; y++)
+      n += hole[x][y] == code;
   return n;
 }
 
@@ -38,21 +39,26 @@ int draws_for_seed(unsigned seed) {
   int bands = 3 + r() % 3;
   for (int b = 0; b < bands; b++) {
     r();
-    for (int y = 0; y < 22; y++) r(), r();
+    for (int y = 0; y < 22; y++)
+      r(), r();
   }
-  for (int p = 0; p < 15; p++) r(), r();
+  for (int p = 0; p < 15; p++)
+    r(), r();
   r(), r();
   int pond_rows = 4 + r() % 2;
-  for (int i = 0; i < pond_rows; i++) r(), r();
+  for (int i = 0; i < pond_rows; i++)
+    r(), r();
   int bunkers = 3 + r() % 2;
   for (int b = 0; b < bunkers; b++) {
     r(), r();
     int rows = 3 + r() % 2;
-    for (int i = 0; i < rows; i++) r(), r();
+    for (int i = 0; i < rows; i++)
+      r(), r();
   }
-  for (int i = 0; i < 6; i++) r(); // green
-  r(), r(), r();                   // cup, tee, par
-  r(), r(), r();                   // yards
+  for (int i = 0; i < 6; i++)
+    r();         // green
+  r(), r(), r(); // cup, tee, par
+  r(), r(), r(); // yards
   return n;
 }
 
@@ -62,7 +68,8 @@ TEST(Generator, LayoutInvariantsHoldOverManySeeds) {
     std::memset(hole, 0x7f, sizeof hole); // catches cells left unwritten
     for (int x = 0; x < 33; x++)
       for (int y = 0; y < 25; y++)
-        if (x == 32 || y >= 22) hole[x][y] = 0;
+        if (x == 32 || y >= 22)
+          hole[x][y] = 0;
     std::string out = generate(1 + t % 9, t);
     const course_entry &c = course[holeno - 1];
 
@@ -75,7 +82,8 @@ TEST(Generator, LayoutInvariantsHoldOverManySeeds) {
     int cx = -1, cy = -1;
     for (int x = 0; x < 32; x++)
       for (int y = 0; y < 22; y++)
-        if (hole[x][y] == CUP) cx = x, cy = y;
+        if (hole[x][y] == CUP)
+          cx = x, cy = y;
     ASSERT_TRUE(cx >= 28 && cx <= 30 && cy >= 5 && cy <= 18);
     ASSERT_EQ(hole[cx - 1][cy], GREEN);
 
@@ -101,8 +109,10 @@ TEST(Generator, LayoutInvariantsHoldOverManySeeds) {
       }
     }
     for (int x = 0; x < 33; x++)
-      for (int y = 22; y < 25; y++) ASSERT_EQ(hole[x][y], 0);
-    for (int y = 0; y < 25; y++) ASSERT_EQ(hole[32][y], 0);
+      for (int y = 22; y < 25; y++)
+        ASSERT_EQ(hole[x][y], 0);
+    for (int y = 0; y < 25; y++)
+      ASSERT_EQ(hole[32][y], 0);
 
     ASSERT_EQ(out, "PAR : " + std::to_string(c.par) + "\n");
     switch (c.par) {
@@ -147,7 +157,8 @@ TEST(Generator, WritesOnlyItsOwnHolesEntryAndLeavesShotsAlone) {
   pl_1.shots = 5;
   generate(5, 42);
   for (int i = 0; i < 10; i++) {
-    if (i == 4) continue;
+    if (i == 4)
+      continue;
     EXPECT_EQ(course[i].par, 0);
     EXPECT_EQ(course[i].yards, 0);
   }
@@ -170,12 +181,14 @@ TEST(Generator, TextDumpIsTheGridRowByRow) {
   while (std::getline(in, line)) {
     ASSERT_LT(y, 22);
     ASSERT_EQ(line.size(), 32u);
-    for (int x = 0; x < 32; x++) ASSERT_EQ(line[x] - '0', hole[x][y]);
+    for (int x = 0; x < 32; x++)
+      ASSERT_EQ(line[x] - '0', hole[x][y]);
     y++;
   }
   EXPECT_EQ(y, 22);
   EXPECT_EQ(dump.back(), '\n');
-  EXPECT_EQ(harness::capture(new_hole), "PAR : " + std::to_string(course[0].par) + "\n");
+  EXPECT_EQ(harness::capture(new_hole),
+            "PAR : " + std::to_string(course[0].par) + "\n");
 }
 
 } // namespace

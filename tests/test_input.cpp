@@ -44,11 +44,15 @@ TEST_F(Prompt, QuitQuestionAnswers) {
       {"select then X", {press(BUTTON_SELECT), press(BUTTON_X)}, 0},
       {"select then Y", {press(BUTTON_SELECT), press(BUTTON_Y)}, 1},
       {"B and select ignored in the question",
-       {press(BUTTON_SELECT), together({BUTTON_B, BUTTON_SELECT}), press(BUTTON_X)},
+       {press(BUTTON_SELECT), together({BUTTON_B, BUTTON_SELECT}),
+        press(BUTTON_X)},
        0},
       {"X then Y in one pass is yes",
-       {press(BUTTON_SELECT), together({BUTTON_X, BUTTON_Y})}, 1},
-      {"select and Y queued in one pass", {together({BUTTON_SELECT, BUTTON_Y})}, 1},
+       {press(BUTTON_SELECT), together({BUTTON_X, BUTTON_Y})},
+       1},
+      {"select and Y queued in one pass",
+       {together({BUTTON_SELECT, BUTTON_Y})},
+       1},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
@@ -56,7 +60,8 @@ TEST_F(Prompt, QuitQuestionAnswers) {
     s.script(c.presses);
     wait_for_key();
     EXPECT_TRUE(s.script_done());
-    EXPECT_EQ(s.out(), "TYPE:2\nCHECKQUIT : " + std::to_string(c.answer) + "\n");
+    EXPECT_EQ(s.out(),
+              "TYPE:2\nCHECKQUIT : " + std::to_string(c.answer) + "\n");
     EXPECT_EQ(hadenuff, c.answer);
   }
 }
@@ -94,9 +99,10 @@ TEST_F(Prompt, PressesQueuedBehindTheDecidingOneAreConsumed) {
 }
 
 TEST_F(Prompt, KeysStandForButtonsAndReleasesDoNothing) {
-  s.script({Step{0, {{harness::Ev::Key, SDLK_b}, {harness::Ev::KeyUp, SDLK_b}}},
-            Step{0, {{harness::Ev::KeyUp, SDLK_RETURN}, {harness::Ev::Key, SDLK_q}}},
-            harness::key(SDLK_RETURN)});
+  s.script(
+      {Step{0, {{harness::Ev::Key, SDLK_b}, {harness::Ev::KeyUp, SDLK_b}}},
+       Step{0, {{harness::Ev::KeyUp, SDLK_RETURN}, {harness::Ev::Key, SDLK_q}}},
+       harness::key(SDLK_RETURN)});
   wait_for_key();
   EXPECT_FALSE(s.script_done());
   wait_for_key();
@@ -129,12 +135,27 @@ TEST_F(Prompt, AimInput) {
   const AimCase cases[] = {
       {"L at 0", 0, {together({BUTTON_L, BUTTON_Y})}, 355, 2},
       {"R at 355", 355, {together({BUTTON_R, BUTTON_Y})}, 0, 2},
-      {"UP then L", 90, {press(BUTTON_UP), together({BUTTON_L, BUTTON_Y})}, 355, 3},
-      {"RIGHT then R twice", 0, {together({BUTTON_RIGHT, BUTTON_R, BUTTON_R, BUTTON_Y})}, 100, 4},
-      {"stick directions", 45, {together({BUTTON_DOWN, BUTTON_LEFT}), press(BUTTON_Y)}, 270, 3},
+      {"UP then L",
+       90,
+       {press(BUTTON_UP), together({BUTTON_L, BUTTON_Y})},
+       355,
+       3},
+      {"RIGHT then R twice",
+       0,
+       {together({BUTTON_RIGHT, BUTTON_R, BUTTON_R, BUTTON_Y})},
+       100,
+       4},
+      {"stick directions",
+       45,
+       {together({BUTTON_DOWN, BUTTON_LEFT}), press(BUTTON_Y)},
+       270,
+       3},
       {"Y first", 125, {press(BUTTON_Y)}, 125, 1},
-      {"buttons without effect redraw", 40,
-       {together({BUTTON_A, BUTTON_B, BUTTON_X, 1, 18, BUTTON_Y})}, 40, 6},
+      {"buttons without effect redraw",
+       40,
+       {together({BUTTON_A, BUTTON_B, BUTTON_X, 1, 18, BUTTON_Y})},
+       40,
+       6},
       {"Y then L in one pass", 90, {together({BUTTON_Y, BUTTON_L})}, 85, 2},
       {"rebound aim L", 137, {together({BUTTON_L, BUTTON_Y})}, 132, 2},
       {"rebound aim R", 137, {together({BUTTON_R, BUTTON_Y})}, 142, 2},
@@ -144,7 +165,11 @@ TEST_F(Prompt, AimInput) {
       // Aims above 360 come back into the circle.
       {"rebound 360 then R", 360, {together({BUTTON_R, BUTTON_Y})}, 5, 2},
       {"rebound 357 then R", 357, {together({BUTTON_R, BUTTON_Y})}, 2, 2},
-      {"rebound 358 then R R", 358, {together({BUTTON_R, BUTTON_R, BUTTON_Y})}, 8, 3},
+      {"rebound 358 then R R",
+       358,
+       {together({BUTTON_R, BUTTON_R, BUTTON_Y})},
+       8,
+       3},
   };
   for (const AimCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -158,7 +183,8 @@ TEST_F(Prompt, AimInput) {
     char figure[8];
     snprintf(figure, sizeof figure, "%03d", c.aim);
     Frame f = s.frame();
-    for (int i = 0; i < 3; i++) EXPECT_TRUE(glyph_at(f, 18 + 10 * i, 35, 1, figure[i]));
+    for (int i = 0; i < 3; i++)
+      EXPECT_TRUE(glyph_at(f, 18 + 10 * i, 35, 1, figure[i]));
   }
 }
 
@@ -172,8 +198,9 @@ TEST_F(Prompt, SelectDuringTheAimSetsTheFlagAndGoesOn) {
 }
 
 TEST_F(Prompt, NonButtonEventsDrawNothingInTheAim) {
-  s.script({Step{0, {{harness::Ev::KeyUp, SDLK_LEFT}, {harness::Ev::Key, SDLK_F1}}},
-            press(BUTTON_Y)});
+  s.script(
+      {Step{0, {{harness::Ev::KeyUp, SDLK_LEFT}, {harness::Ev::Key, SDLK_F1}}},
+       press(BUTTON_Y)});
   long flips = s.flips();
   get_angle();
   EXPECT_EQ(s.flips() - flips, 1);
@@ -183,8 +210,8 @@ TEST_F(Prompt, MeterStrengthIsOneStepPastTheBarShown) {
   struct {
     int x_in_pass;
     float strength;
-  } cases[] = {{1, 1.0f}, {2, 2.0f}, {40, 40.0f}, {41, 39.0f}, {80, 0.0f},
-               {81, 1.0f}, {121, 39.0f}};
+  } cases[] = {{1, 1.0f},  {2, 2.0f},  {40, 40.0f}, {41, 39.0f},
+               {80, 0.0f}, {81, 1.0f}, {121, 39.0f}};
   for (auto c : cases) {
     SCOPED_TRACE(c.x_in_pass);
     s.script({press(BUTTON_X, c.x_in_pass - 1)});
@@ -205,7 +232,8 @@ TEST_F(Prompt, MeterDrawsTheBarOverItsBackdrop) {
   for (int y = 35; y < 40; y++)
     for (int x = 0; x < 12; x++) {
       uint16_t want = pixels::of(control, x, y);
-      if (want == harness::rgb(255, 0, 255)) want = harness::rgb(128, 128, 128);
+      if (want == harness::rgb(255, 0, 255))
+        want = harness::rgb(128, 128, 128);
       ASSERT_EQ(harness::at(f, x, y), want) << x << "," << y;
     }
 }
@@ -238,7 +266,8 @@ TEST_F(StartScreens, AAndBWalkBetweenTheScreens) {
   long flips = s.flips();
   do_splash();
   EXPECT_TRUE(s.script_done());
-  EXPECT_EQ(s.flips() - flips, 5) << "splash, instructions, splash, instructions, splash";
+  EXPECT_EQ(s.flips() - flips, 5)
+      << "splash, instructions, splash, instructions, splash";
   EXPECT_TRUE(shows(s.frame(), "images/splash.bmp"));
   EXPECT_EQ(s.out(), "");
 }

@@ -14,7 +14,8 @@ namespace {
 int count(const std::string &out, const std::string &line) {
   int n = 0;
   std::istringstream in(out);
-  for (std::string l; std::getline(in, l);) n += l == line;
+  for (std::string l; std::getline(in, l);)
+    n += l == line;
   return n;
 }
 
@@ -46,11 +47,14 @@ TEST(Round, NineHolesThenTheRoundEndAndQuit) {
   EXPECT_EQ(count(out, "TYPE:5"), 1);
   ASSERT_EQ(run.p.verdicts.size(), 1u);
   // The round end quits with its flag; FINAL STANDINGS is never reached.
-  EXPECT_NE(out.find("CHECKQUIT : 1\nHADENUFF : 1\nbye bye\n"), std::string::npos);
+  EXPECT_NE(out.find("CHECKQUIT : 1\nHADENUFF : 1\nbye bye\n"),
+            std::string::npos);
   EXPECT_EQ(out.find("FINAL STANDINGS"), std::string::npos);
   const scripted::Verdict &v = run.p.verdicts[0];
   int net = v.shots - v.handicap;
-  EXPECT_EQ(v.line, net > v.par ? "OVER PAR" : net == v.par ? "ON PAR" : "UNDER PAR");
+  EXPECT_EQ(v.line, net > v.par    ? "OVER PAR"
+                    : net == v.par ? "ON PAR"
+                                   : "UNDER PAR");
   EXPECT_EQ(v.handicap, 28);
 }
 
@@ -63,15 +67,19 @@ TEST(Round, PlayingAgainStartsAFreshRoundAndReadsTheHandicapBack) {
   EXPECT_EQ(count(out, "HADENUFF : 0"), 1);
   EXPECT_EQ(count(out, "FINAL STANDINGS"), 1);
   // After play again: the new round's first hole, then the reading of the file.
-  std::regex again("HADENUFF : 0\nPAR : [345]\nFINAL STANDINGS\nX : 0 --- Y: \\d+\n");
-  EXPECT_TRUE(std::regex_search(out, again)) << out.substr(out.find("HADENUFF : 0"), 200);
+  std::regex again(
+      "HADENUFF : 0\nPAR : [345]\nFINAL STANDINGS\nX : 0 --- Y: \\d+\n");
+  EXPECT_TRUE(std::regex_search(out, again))
+      << out.substr(out.find("HADENUFF : 0"), 200);
   EXPECT_EQ(count(out, "HOLENO : 10"), 2);
   // The handicap the second round showed is the file's.
   const scripted::Verdict &first = run.p.verdicts[0];
   int expected = 28;
-  if (first.shots - 28 < first.par) expected = std::max(0, first.shots - first.par);
+  if (first.shots - 28 < first.par)
+    expected = std::max(0, first.shots - first.par);
   EXPECT_EQ(run.p.verdicts[1].handicap, expected);
-  EXPECT_EQ(run.r.cfg, "#" + std::string(expected < 10 ? " " : "") + std::to_string(expected) + "#");
+  EXPECT_EQ(run.r.cfg, "#" + std::string(expected < 10 ? " " : "") +
+                           std::to_string(expected) + "#");
 }
 
 } // namespace

@@ -26,7 +26,8 @@ protected:
   }
   // The leaderboard after holing `holed` holes with these scores.
   void holes(int holed, const int *pars, const int *shots) {
-    for (int i = 0; i < holed; i++) course[i] = {pars[i], 300 + i, i ? shots[i] : 0};
+    for (int i = 0; i < holed; i++)
+      course[i] = {pars[i], 300 + i, i ? shots[i] : 0};
     holeno = holed + 1;
     pl_1.shots = shots[holed - 1];
     course[holed - 1].shots = 0;
@@ -76,7 +77,8 @@ TEST_F(Scoring, StandingAgainstPar) {
   for (auto c : cases) {
     SCOPED_TRACE(c.line);
     // Eight holes played; the ninth-to-be is not: keep the round going.
-    for (int i = 0; i < 8; i++) course[i] = {4, 400, 4};
+    for (int i = 0; i < 8; i++)
+      course[i] = {4, 400, 4};
     course[8] = {0, 0, 0};
     course[7].par = c.par_total - 28;
     holeno = 9;
@@ -119,15 +121,49 @@ struct VerdictCase {
 
 TEST_F(Scoring, RoundEndVerdicts) {
   const VerdictCase cases[] = {
-      {70, 36, 28, "OVER PAR", 28, {{55, "BETTER LUCK NEXT TIME"}, {50, "YOU END UP 6 OVER PAR"}}},
-      {64, 36, 28, "ON PAR", 28, {{65, "A NICE STEADY ROUND"}, {70, "YOU MADE LEVEL PAR"}}},
-      {66, 36, 28, "OVER PAR", 28, {{55, "BETTER LUCK NEXT TIME"}, {50, "YOU END UP 2 OVER PAR"}}},
-      {60, 36, 28, "UNDER PAR", 24,
-       {{70, "AN EXCELLENT ROUND"}, {45, "YOU END UP 4 UNDER PAR"}, {45, "YOUR NEW HANDICAP IS 24"}}},
-      {35, 36, 28, "UNDER PAR", 0,
-       {{70, "AN EXCELLENT ROUND"}, {45, "YOU END UP 29 UNDER PAR"}, {45, "YOUR NEW HANDICAP IS 0"}}},
+      {70,
+       36,
+       28,
+       "OVER PAR",
+       28,
+       {{55, "BETTER LUCK NEXT TIME"}, {50, "YOU END UP 6 OVER PAR"}}},
+      {64,
+       36,
+       28,
+       "ON PAR",
+       28,
+       {{65, "A NICE STEADY ROUND"}, {70, "YOU MADE LEVEL PAR"}}},
+      {66,
+       36,
+       28,
+       "OVER PAR",
+       28,
+       {{55, "BETTER LUCK NEXT TIME"}, {50, "YOU END UP 2 OVER PAR"}}},
+      {60,
+       36,
+       28,
+       "UNDER PAR",
+       24,
+       {{70, "AN EXCELLENT ROUND"},
+        {45, "YOU END UP 4 UNDER PAR"},
+        {45, "YOUR NEW HANDICAP IS 24"}}},
+      {35,
+       36,
+       28,
+       "UNDER PAR",
+       0,
+       {{70, "AN EXCELLENT ROUND"},
+        {45, "YOU END UP 29 UNDER PAR"},
+        {45, "YOUR NEW HANDICAP IS 0"}}},
       {36, 36, 0, "ON PAR", 0, {{65, "A NICE STEADY ROUND"}}},
-      {35, 36, 0, "UNDER PAR", 0, {{70, "AN EXCELLENT ROUND"}, {45, "YOU END UP 1 UNDER PAR"}, {45, "YOUR NEW HANDICAP IS 0"}}},
+      {35,
+       36,
+       0,
+       "UNDER PAR",
+       0,
+       {{70, "AN EXCELLENT ROUND"},
+        {45, "YOU END UP 1 UNDER PAR"},
+        {45, "YOUR NEW HANDICAP IS 0"}}},
   };
   for (const VerdictCase &c : cases) {
     SCOPED_TRACE(std::to_string(c.shots) + "/" + std::to_string(c.par) + "/" +
@@ -143,17 +179,20 @@ TEST_F(Scoring, RoundEndVerdicts) {
     const harness::Frame &f = s.seen().back();
     EXPECT_TRUE(pixels::shows_text(f, font, 85, 30, 1, "ROUND COMPLETED"));
     EXPECT_TRUE(pixels::shows_text(f, font, 35, 46, 6,
-                                   "YOU GOT ROUND IN " + std::to_string(c.shots) + " SHOTS"));
-    EXPECT_TRUE(pixels::shows_text(f, font, 35, 60, 6,
-                                   "PAR FOR THE COURSE WAS " + std::to_string(c.par)));
+                                   "YOU GOT ROUND IN " +
+                                       std::to_string(c.shots) + " SHOTS"));
+    EXPECT_TRUE(pixels::shows_text(
+        f, font, 35, 60, 6, "PAR FOR THE COURSE WAS " + std::to_string(c.par)));
     EXPECT_TRUE(pixels::shows_text(f, font, 25, 74, 6,
-                                   "YOUR PRESENT HANDICAP IS " + std::to_string(c.handicap)));
+                                   "YOUR PRESENT HANDICAP IS " +
+                                       std::to_string(c.handicap)));
     int y = 88;
     for (auto &[x, text] : c.lines) {
       EXPECT_TRUE(pixels::shows_text(f, font, x, y, 8, text)) << text;
       y += 14;
     }
-    EXPECT_TRUE(pixels::shows_text(f, font, 25, 130, 4, "SELECT QUIT    B PLAY AGAIN"));
+    EXPECT_TRUE(
+        pixels::shows_text(f, font, 25, 130, 4, "SELECT QUIT    B PLAY AGAIN"));
     std::string out = s.out();
     EXPECT_EQ(out.substr(0, out.find("HADENUFF")),
               std::string("TYPE:5\n") + c.out + "\n");
@@ -167,7 +206,8 @@ TEST_F(Scoring, RoundEndVerdicts) {
 }
 
 TEST_F(Scoring, PlayingAgainLeavesAFreshRound) {
-  for (int i = 0; i < 9; i++) course[i] = {4, 400, 5};
+  for (int i = 0; i < 9; i++)
+    course[i] = {4, 400, 5};
   course[9] = {3, 200, 3};
   totalshots = 45;
   totalpar = 36;
@@ -179,8 +219,9 @@ TEST_F(Scoring, PlayingAgainLeavesAFreshRound) {
   SDL_Surface *old_font = font;
   s.script({press(BUTTON_SELECT), press(BUTTON_X)});
   final_standings();
-  EXPECT_EQ(s.out(), "TYPE:5\nOVER PAR\nTYPE:2\nCHECKQUIT : 0\nHADENUFF : 0\nPAR : " +
-                         std::to_string(course[0].par) + "\n");
+  EXPECT_EQ(s.out(),
+            "TYPE:5\nOVER PAR\nTYPE:2\nCHECKQUIT : 0\nHADENUFF : 0\nPAR : " +
+                std::to_string(course[0].par) + "\n");
   EXPECT_EQ(holeno, 1);
   EXPECT_EQ(hadenuff, 0);
   EXPECT_EQ(totalpar, 0);
@@ -190,7 +231,8 @@ TEST_F(Scoring, PlayingAgainLeavesAFreshRound) {
   EXPECT_EQ(hole[0][pl_1.y], TEE);
   EXPECT_EQ(shotangle, 0);
   EXPECT_NE(course[0].par, 0);
-  for (int i = 1; i < 10; i++) EXPECT_EQ(course[i].par + course[i].yards + course[i].shots, 0);
+  for (int i = 1; i < 10; i++)
+    EXPECT_EQ(course[i].par + course[i].yards + course[i].shots, 0);
   EXPECT_EQ(handicap, 7);
   EXPECT_NE(font, nullptr);
   (void)old_font; // the old sheet was released and replaced
@@ -250,8 +292,10 @@ TEST_F(Scoring, ReadingTheHandicapFile) {
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all("images/Zarn.cfg");
-    if (c.content) s.box.write_cfg(*c.content);
-    if (c.directory) fs::create_directory("images/Zarn.cfg");
+    if (c.content)
+      s.box.write_cfg(*c.content);
+    if (c.directory)
+      fs::create_directory("images/Zarn.cfg");
     handicap = 33;
     read_handicap();
     EXPECT_EQ(handicap, c.handicap);
@@ -264,7 +308,8 @@ TEST_F(Scoring, StoringTheHandicapFile) {
   struct {
     int handicap;
     const char *stored;
-  } cases[] = {{28, "#28#"}, {5, "# 5#"}, {0, "# 0#"}, {123, "#123#"}, {-3, "#-3#"}};
+  } cases[] = {
+      {28, "#28#"}, {5, "# 5#"}, {0, "# 0#"}, {123, "#123#"}, {-3, "#-3#"}};
   for (auto c : cases) {
     handicap = c.handicap;
     write_handicap();
@@ -296,7 +341,8 @@ TEST_F(Scoring, AStoreThatCannotBeMadeSaysSoAndKeepsTheOld) {
   EXPECT_EQ(s.out(), "bombed out writing handicap\n");
   EXPECT_TRUE(fs::is_directory("images/Zarn.cfg"));
   for (const auto &e : fs::directory_iterator("images"))
-    EXPECT_TRUE(e.path().filename() == "Zarn.cfg" || e.path().extension() == ".bmp")
+    EXPECT_TRUE(e.path().filename() == "Zarn.cfg" ||
+                e.path().extension() == ".bmp")
         << e.path();
   fs::remove("images/Zarn.cfg");
 }
@@ -307,7 +353,8 @@ int as_unprivileged(const std::function<int()> &f) {
   std::fflush(stdout);
   pid_t pid = fork();
   if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(99);
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(99);
     _exit(f());
   }
   int status = 0;
@@ -323,7 +370,8 @@ TEST(ReadOnlyImages, TheStoreFailsAndPlayGoesOn) {
       chmod(b.dir.c_str(), 0755);
       chmod(b.images().c_str(), 0555);
     };
-    harness::Result r = harness::play({press(BUTTON_B), press(BUTTON_Y)}, setup);
+    harness::Result r =
+        harness::play({press(BUTTON_B), press(BUTTON_Y)}, setup);
     bool ok = r.out.find("HANDICAP:15\nbombed out writing handicap\nX : 0") !=
                   std::string::npos &&
               r.cfg == "#15#";

@@ -43,10 +43,11 @@ TEST(Font, FindLetterMapsEveryCodeByTheTwoFormulas) {
   struct {
     unsigned char ch;
     int x;
-  } cases[] = {{'A', 0},   {'Z', 250}, {'0', 260}, {'9', 350}, {'[', 260},
-               {'a', 320}, {'d', 350}, {'e', 360}, {'-', -200}, {'.', -190},
+  } cases[] = {{'A', 0},   {'Z', 250},  {'0', 260}, {'9', 350},  {'[', 260},
+               {'a', 320}, {'d', 350},  {'e', 360}, {'-', -200}, {'.', -190},
                {':', -70}, {'%', -280}, {0, -650},  {255, 1900}};
-  for (auto c : cases) EXPECT_EQ(find_letter(c.ch), c.x) << int(c.ch);
+  for (auto c : cases)
+    EXPECT_EQ(find_letter(c.ch), c.x) << int(c.ch);
 }
 
 TEST_F(Screen, TextDrawsWholeCellsAndSkipsSpaces) {
@@ -99,7 +100,8 @@ TEST_F(Screen, WithoutAFontNothingIsDrawn) {
 
 TEST_F(Screen, HolePictureTakesOneDrawPerCellAndTeeIsFairway) {
   for (int x = 0; x < 32; x++)
-    for (int y = 0; y < 22; y++) hole[x][y] = (x + y) % 7;
+    for (int y = 0; y < 22; y++)
+      hole[x][y] = (x + y) % 7;
   hole[0][9] = TEE;
   shotangle = 135;
   srandom(4242);
@@ -110,7 +112,8 @@ TEST_F(Screen, HolePictureTakesOneDrawPerCellAndTeeIsFairway) {
   srandom(4242);
   int variants[22][32];
   for (int y = 0; y < 22; y++)
-    for (int x = 0; x < 32; x++) variants[y][x] = rand() % 4;
+    for (int x = 0; x < 32; x++)
+      variants[y][x] = rand() % 4;
   EXPECT_EQ(rand(), after) << "704 draws, row by row";
   EXPECT_EQ(shotangle, 0);
   EXPECT_TRUE(filled(s.frame(), 0, 0, 320, 240, dark_green));
@@ -119,7 +122,8 @@ TEST_F(Screen, HolePictureTakesOneDrawPerCellAndTeeIsFairway) {
       int col = hole[x][y] == TEE ? FAIRWAY : hole[x][y];
       for (int j = 0; j < 10; j++)
         for (int i = 0; i < 10; i++) {
-          uint16_t want = pixels::of(sprites, 10 * col + i, 10 * variants[y][x] + j);
+          uint16_t want =
+              pixels::of(sprites, 10 * col + i, 10 * variants[y][x] + j);
           ASSERT_EQ(pixels::of(holegfx, 10 * x + i, 10 * y + j), want)
               << "cell " << x << "," << y;
         }
@@ -146,8 +150,8 @@ TEST_F(Screen, BallIsLoggedAndDrawnThroughTheRedKey) {
     pl_1.x = c.x;
     pl_1.y = c.y;
     display_ball();
-    EXPECT_EQ(s.out(), "X : " + std::to_string(c.x) + " --- Y: " +
-                           std::to_string(c.y) + "\n");
+    EXPECT_EQ(s.out(), "X : " + std::to_string(c.x) +
+                           " --- Y: " + std::to_string(c.y) + "\n");
     EXPECT_TRUE(same_block(s.frame(), 10 * c.x, 10 * c.y, sprites, 70, 10, 10,
                            10, rgb(255, 0, 0), &field));
   }
@@ -169,8 +173,10 @@ TEST_F(Screen, InformationLineShowsLabelsWithTheValuesBetween) {
   struct {
     int column;
     char ch;
-  } values[] = {{5, '1'}, {13, '3'}, {14, '5'}, {15, '0'}, {21, '4'}, {29, '1'}, {30, '2'}};
-  for (auto v : values) EXPECT_TRUE(glyph_at(f, 5 + 10 * v.column, 225, 1, v.ch)) << v.column;
+  } values[] = {{5, '1'},  {13, '3'}, {14, '5'}, {15, '0'},
+                {21, '4'}, {29, '1'}, {30, '2'}};
+  for (auto v : values)
+    EXPECT_TRUE(glyph_at(f, 5 + 10 * v.column, 225, 1, v.ch)) << v.column;
 }
 
 TEST_F(Screen, ControlPanelShowsTheFieldThroughMagentaAndTheAim) {
@@ -187,9 +193,11 @@ TEST_F(Screen, ControlPanelShowsTheFieldThroughMagentaAndTheAim) {
     // Everything but the figure is the panel through its key.
     for (int y = 0; y < 60; y++)
       for (int x = 0; x < 60; x++) {
-        if (y >= 35 && y < 45 && x >= 18 && x < 48) continue;
+        if (y >= 35 && y < 45 && x >= 18 && x < 48)
+          continue;
         uint16_t want = pixels::of(control, x, y);
-        if (want == rgb(255, 0, 255)) want = at(field, x, y);
+        if (want == rgb(255, 0, 255))
+          want = at(field, x, y);
         ASSERT_EQ(at(f, x, y), want) << x << "," << y;
       }
     for (int i = 0; i < 3; i++)
@@ -198,8 +206,10 @@ TEST_F(Screen, ControlPanelShowsTheFieldThroughMagentaAndTheAim) {
 }
 
 TEST_F(Screen, MessageBoxesHaveOutlineFrameAndGround) {
-  const SDL_Rect boxes[] = {{80, 100, 160, 20}, {80, 95, 160, 30},
-                            {30, 10, 260, 200}, {5, 100, 310, 20},
+  const SDL_Rect boxes[] = {{80, 100, 160, 20},
+                            {80, 95, 160, 30},
+                            {30, 10, 260, 200},
+                            {5, 100, 310, 20},
                             {15, 20, 290, 130}};
   for (int kind = 1; kind <= 5; kind++) {
     SCOPED_TRACE(kind);
@@ -223,7 +233,8 @@ TEST_F(Screen, MessageBoxesHaveOutlineFrameAndGround) {
 TEST_F(Screen, UnknownBoxKindsAreLoggedAndDrawNothing) {
   Frame before = s.frame();
   s.out();
-  for (int kind : {0, 6, -1}) draw_msgbox(kind);
+  for (int kind : {0, 6, -1})
+    draw_msgbox(kind);
   EXPECT_EQ(s.out(), "TYPE:0\nTYPE:6\nTYPE:-1\n");
   EXPECT_EQ(s.frame(), before);
 }

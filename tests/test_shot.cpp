@@ -19,7 +19,8 @@ namespace {
 unsigned seed_where(const std::function<bool()> &want) {
   for (unsigned s = 1;; s++) {
     srandom(s);
-    if (want()) return s;
+    if (want())
+      return s;
   }
 }
 
@@ -28,13 +29,15 @@ std::vector<std::string> lines_starting(const std::string &out,
   std::vector<std::string> found;
   std::istringstream in(out);
   for (std::string line; std::getline(in, line);)
-    if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    if (line.rfind(prefix, 0) == 0)
+      found.push_back(line);
   return found;
 }
 
 void lay(int code) {
   for (int x = 0; x < 32; x++)
-    for (int y = 0; y < 22; y++) hole[x][y] = code;
+    for (int y = 0; y < 22; y++)
+      hole[x][y] = code;
 }
 
 enum Draws { NONE, EVEN, ODD, TRIGGERED, NOT_TRIGGERED, REBOUND_DOWN };
@@ -46,7 +49,8 @@ unsigned seed_for(Draws d) {
   case TRIGGERED: return seed_where([] { return rand() % 10 + 1 > 6; });
   case NOT_TRIGGERED: return seed_where([] { return rand() % 10 + 1 <= 6; });
   case REBOUND_DOWN:
-    return seed_where([] { return rand() % 10 + 1 > 6 && rand() % 360 + 1 == 180; });
+    return seed_where(
+        [] { return rand() % 10 + 1 > 6 && rand() % 360 + 1 == 180; });
   default: return 12345;
   }
 }
@@ -100,34 +104,195 @@ TEST_F(Shot, Outcomes) {
   auto fairway = [] { lay(FAIRWAY); };
   auto water_row = [] {
     lay(FAIRWAY);
-    for (int x = 14; x <= 20; x++) hole[x][10] = WATER;
+    for (int x = 14; x <= 20; x++)
+      hole[x][10] = WATER;
   };
   const ShotCase cases[] = {
-      {"aim 0 moves up", fairway, 5, 15, 0, 40, NONE, 1, 5, 3, 1, {"TYPE:1"}, 0},
-      {"aim 45 truncates 8.4864", fairway, 0, 12, 45, 40, NONE, 1, 8, 4, 1, {"TYPE:1"}, 0},
-      {"aim 3 moves rows only", fairway, 0, 15, 3, 40, NONE, 1, 0, 4, 1, {"TYPE:1"}, 0},
-      {"rough, even draw, a third", [] { lay(ROUGH); }, 0, 10, 90, 40, EVEN, 1, 4,
-       10, 1, {"TYPE:1"}, 1},
-      {"rough, odd draw, a quarter", [] { lay(ROUGH); }, 0, 10, 90, 40, ODD, 1, 3,
-       10, 1, {"TYPE:1"}, 1},
-      {"trees without rebound, full strength", [] { lay(TREES); }, 0, 10, 90, 40,
-       NOT_TRIGGERED, 1, 12, 10, 1, {"TYPE:1"}, 1},
-      {"tree rebound, a quarter along the new angle", [] { lay(TREES); }, 10, 10,
-       90, 40, REBOUND_DOWN, 2, 10, 13, 1, {"TYPE:4", "TYPE:1"}, 2},
-      {"bunker miss-hit stays", [] { lay(BUNKER); }, 7, 7, 90, 40, TRIGGERED, 2, 7,
-       7, 1, {"TYPE:4", "TYPE:1"}, 1},
-      {"bunker played cleanly", [] { lay(BUNKER); }, 7, 7, 90, 40, NOT_TRIGGERED,
-       1, 19, 7, 1, {"TYPE:1"}, 1},
-      {"power 0 on the fairway", fairway, 6, 6, 90, 0, NONE, 1, 6, 6, 1, {"TYPE:1"}, 0},
-      {"at rest on the tee: no box", [] {
+      {"aim 0 moves up",
+       fairway,
+       5,
+       15,
+       0,
+       40,
+       NONE,
+       1,
+       5,
+       3,
+       1,
+       {"TYPE:1"},
+       0},
+      {"aim 45 truncates 8.4864",
+       fairway,
+       0,
+       12,
+       45,
+       40,
+       NONE,
+       1,
+       8,
+       4,
+       1,
+       {"TYPE:1"},
+       0},
+      {"aim 3 moves rows only",
+       fairway,
+       0,
+       15,
+       3,
+       40,
+       NONE,
+       1,
+       0,
+       4,
+       1,
+       {"TYPE:1"},
+       0},
+      {"rough, even draw, a third",
+       [] { lay(ROUGH); },
+       0,
+       10,
+       90,
+       40,
+       EVEN,
+       1,
+       4,
+       10,
+       1,
+       {"TYPE:1"},
+       1},
+      {"rough, odd draw, a quarter",
+       [] { lay(ROUGH); },
+       0,
+       10,
+       90,
+       40,
+       ODD,
+       1,
+       3,
+       10,
+       1,
+       {"TYPE:1"},
+       1},
+      {"trees without rebound, full strength",
+       [] { lay(TREES); },
+       0,
+       10,
+       90,
+       40,
+       NOT_TRIGGERED,
+       1,
+       12,
+       10,
+       1,
+       {"TYPE:1"},
+       1},
+      {"tree rebound, a quarter along the new angle",
+       [] { lay(TREES); },
+       10,
+       10,
+       90,
+       40,
+       REBOUND_DOWN,
+       2,
+       10,
+       13,
+       1,
+       {"TYPE:4", "TYPE:1"},
+       2},
+      {"bunker miss-hit stays",
+       [] { lay(BUNKER); },
+       7,
+       7,
+       90,
+       40,
+       TRIGGERED,
+       2,
+       7,
+       7,
+       1,
+       {"TYPE:4", "TYPE:1"},
+       1},
+      {"bunker played cleanly",
+       [] { lay(BUNKER); },
+       7,
+       7,
+       90,
+       40,
+       NOT_TRIGGERED,
+       1,
+       19,
+       7,
+       1,
+       {"TYPE:1"},
+       1},
+      {"power 0 on the fairway",
+       fairway,
+       6,
+       6,
+       90,
+       0,
+       NONE,
+       1,
+       6,
+       6,
+       1,
+       {"TYPE:1"},
+       0},
+      {"at rest on the tee: no box",
+       [] {
          lay(FAIRWAY);
          hole[0][10] = TEE;
        },
-       0, 10, 90, 0, NONE, 1, 0, 10, 1, {}, 0},
-      {"off the right edge", fairway, 23, 10, 90, 40, NONE, 1, 31, 10, 2, {"TYPE:2"}, 0},
-      {"clamped per axis", fairway, 2, 20, 225, 25, NONE, 1, 0, 21, 2, {"TYPE:2"}, 0},
-      {"into water, walked out left", water_row, 4, 10, 90, 40, NONE, 1, 13, 10, 2,
-       {"TYPE:2"}, 0},
+       0,
+       10,
+       90,
+       0,
+       NONE,
+       1,
+       0,
+       10,
+       1,
+       {},
+       0},
+      {"off the right edge",
+       fairway,
+       23,
+       10,
+       90,
+       40,
+       NONE,
+       1,
+       31,
+       10,
+       2,
+       {"TYPE:2"},
+       0},
+      {"clamped per axis",
+       fairway,
+       2,
+       20,
+       225,
+       25,
+       NONE,
+       1,
+       0,
+       21,
+       2,
+       {"TYPE:2"},
+       0},
+      {"into water, walked out left",
+       water_row,
+       4,
+       10,
+       90,
+       40,
+       NONE,
+       1,
+       13,
+       10,
+       2,
+       {"TYPE:2"},
+       0},
   };
   for (const ShotCase &c : cases) {
     SCOPED_TRACE(c.name);
@@ -151,7 +316,8 @@ TEST_F(Shot, Outcomes) {
     // The draws used: the next draw is the one after them.
     int next = rand();
     srandom(seed);
-    for (int i = 0; i < c.draws_used; i++) rand();
+    for (int i = 0; i < c.draws_used; i++)
+      rand();
     EXPECT_EQ(next, rand());
   }
 }
@@ -184,7 +350,8 @@ TEST_F(Shot, HolingInTheThirdShotShowsTheScoreAndMovesOn) {
   harness::clock_now = 5555;
   do_calc();
   std::string out = s.out();
-  EXPECT_NE(out.find("TYPE:2\nHOLENO : 2\nTYPE:3\nPAR : "), std::string::npos) << out;
+  EXPECT_NE(out.find("TYPE:2\nHOLENO : 2\nTYPE:3\nPAR : "), std::string::npos)
+      << out;
   EXPECT_EQ(course[0].shots, 3);
   EXPECT_EQ(holeno, 2);
   EXPECT_EQ(pl_1.shots, 0);
@@ -207,12 +374,14 @@ TEST_F(Shot, HoledOutMessageCarriesTheCount) {
   struct {
     int x, y, colour;
     const char *text;
-  } lines[] = {{85, 99, 4, "   HOLED OUT   "}, {80, 111, 1, "   IN 3 SHOTS   "}};
+  } lines[] = {{85, 99, 4, "   HOLED OUT   "},
+               {80, 111, 1, "   IN 3 SHOTS   "}};
   for (auto l : lines)
     for (int i = 0; l.text[i]; i++) {
       if (l.text[i] != ' ') {
         EXPECT_TRUE(pixels::same_block(f, l.x + 10 * i, l.y, font,
-                                       find_letter(l.text[i]), 10 * l.colour, 10, 10))
+                                       find_letter(l.text[i]), 10 * l.colour,
+                                       10, 10))
             << l.text << " " << i;
       }
     }
@@ -220,7 +389,8 @@ TEST_F(Shot, HoledOutMessageCarriesTheCount) {
 
 TEST_F(Shot, WashedOntoTheCupIsHoledAfterThePenalty) {
   lay(FAIRWAY);
-  for (int x = 12; x <= 20; x++) hole[x][10] = WATER;
+  for (int x = 12; x <= 20; x++)
+    hole[x][10] = WATER;
   hole[11][10] = CUP;
   pl_1 = {1, 10, 0};
   shotangle = 90;

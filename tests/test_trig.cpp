@@ -1,4 +1,5 @@
-// The angle tables: values, quadrant folding, negative zero and the debug lines.
+// The angle tables: values, quadrant folding, negative zero and the debug
+// lines.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -19,9 +20,11 @@ struct TrigCase {
 
 const TrigCase cases[] = {
     {0, "ANG:0  -- QUAD:0 --  ANG2:0  --  COS:1.000000\n",
-     "ANG:0  -- QUAD:0 --  ANG2:0  --  SIN:0.000000\n", 1.0f, 0.0f, false, false},
+     "ANG:0  -- QUAD:0 --  ANG2:0  --  SIN:0.000000\n", 1.0f, 0.0f, false,
+     false},
     {90, "ANG:90  -- QUAD:1 --  ANG2:0  --  COS:-0.000000\n",
-     "ANG:90  -- QUAD:1 --  ANG2:0  --  SIN:1.000000\n", -0.0f, 1.0f, true, false},
+     "ANG:90  -- QUAD:1 --  ANG2:0  --  SIN:1.000000\n", -0.0f, 1.0f, true,
+     false},
     {180, "ANG:180  -- QUAD:2 --  ANG2:0  --  COS:-1.000000\n",
      "ANG:180  -- QUAD:2 --  ANG2:0  --  SIN:-0.000000\n", -1.0f, -0.0f, false,
      true},
@@ -29,21 +32,23 @@ const TrigCase cases[] = {
      "ANG:270  -- QUAD:3 --  ANG2:0  --  SIN:-1.000000\n", 0.0f, -1.0f, false,
      false},
     {45, "ANG:45  -- QUAD:0 --  ANG2:45  --  COS:0.707200\n",
-     "ANG:45  -- QUAD:0 --  ANG2:45  --  SIN:0.707200\n", 0.7072f, 0.7072f, false,
-     false},
+     "ANG:45  -- QUAD:0 --  ANG2:45  --  SIN:0.707200\n", 0.7072f, 0.7072f,
+     false, false},
     {3, "ANG:3  -- QUAD:0 --  ANG2:3  --  COS:0.996200\n",
-     "ANG:3  -- QUAD:0 --  ANG2:3  --  SIN:0.000000\n", 0.9962f, 0.0f, false, false},
+     "ANG:3  -- QUAD:0 --  ANG2:3  --  SIN:0.000000\n", 0.9962f, 0.0f, false,
+     false},
     {93, "ANG:93  -- QUAD:1 --  ANG2:3  --  COS:-0.000000\n",
      "ANG:93  -- QUAD:1 --  ANG2:3  --  SIN:0.996200\n", -0.0f, 0.9962f, true,
      false},
     {359, "ANG:359  -- QUAD:3 --  ANG2:89  --  COS:0.996200\n",
-     "ANG:359  -- QUAD:3 --  ANG2:89  --  SIN:-0.000000\n", 0.9962f, -0.0f, false,
-     true},
+     "ANG:359  -- QUAD:3 --  ANG2:89  --  SIN:-0.000000\n", 0.9962f, -0.0f,
+     false, true},
     {360, "ANG:360  -- QUAD:0 --  ANG2:0  --  COS:1.000000\n",
-     "ANG:360  -- QUAD:0 --  ANG2:0  --  SIN:0.000000\n", 1.0f, 0.0f, false, false},
-    {30, "ANG:30  -- QUAD:0 --  ANG2:30  --  COS:0.866100\n",
-     "ANG:30  -- QUAD:0 --  ANG2:30  --  SIN:0.500100\n", 0.8661f, 0.5001f, false,
+     "ANG:360  -- QUAD:0 --  ANG2:0  --  SIN:0.000000\n", 1.0f, 0.0f, false,
      false},
+    {30, "ANG:30  -- QUAD:0 --  ANG2:30  --  COS:0.866100\n",
+     "ANG:30  -- QUAD:0 --  ANG2:30  --  SIN:0.500100\n", 0.8661f, 0.5001f,
+     false, false},
     {449, "ANG:449  -- QUAD:0 --  ANG2:89  --  COS:0.000000\n",
      "ANG:449  -- QUAD:0 --  ANG2:89  --  SIN:0.996200\n", 0.0f, 0.9962f, false,
      false},
@@ -70,7 +75,8 @@ TEST(AngleTables, SineTableHoldsTheGamesFourPlaceValues) {
                               0.4227f, 0.5001f, 0.5736f, 0.6429f, 0.7072f,
                               0.7661f, 0.8192f, 0.8661f, 0.9064f, 0.9397f,
                               0.9660f, 0.9848f, 0.9962f, 1.0000f};
-  for (int i = 0; i < 19; i++) EXPECT_EQ(lookup[i], expected[i]) << i;
+  for (int i = 0; i < 19; i++)
+    EXPECT_EQ(lookup[i], expected[i]) << i;
 }
 
 TEST(AngleTables, EveryAngleOfTheDomainMatchesTheRealFunctionsToATableStep) {

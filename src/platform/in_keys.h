@@ -30,6 +30,7 @@ inline constexpr in_key in_keytable[] = {
 // The button a key stands for, or -1 if it stands for none.
 inline int in_key_button(SDLKey key) {
   for (const in_key &k : in_keytable)
-    if (k.key == key) return k.button;
+    if (k.key == key)
+      return k.button;
   return -1;
 }

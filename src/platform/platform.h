@@ -32,9 +32,9 @@ void sys_handover(const char *dir, const char *path);
 
 // Seams for the test harness; all null in the game.
 struct sys_hooks {
-  void (*poll)(bool pass_start);     // before each poll; may push events
-  void (*flip)(SDL_Surface *shown);  // after each presentation
-  void (*exit)(int status);          // instead of exit(); must not return
+  void (*poll)(bool pass_start);    // before each poll; may push events
+  void (*flip)(SDL_Surface *shown); // after each presentation
+  void (*exit)(int status);         // instead of exit(); must not return
   void (*handover)(const char *dir, const char *path); // instead of chdir+exec
 };
 extern sys_hooks sys_test;

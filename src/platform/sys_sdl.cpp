@@ -16,8 +16,9 @@ namespace {
 
 constexpr long long frame_ns = 1000000000LL / 60;
 
-bool paced; // a real display: presents go out, each at a tick of the frame clock
-long long frame_origin;   // the frame clock's first tick
+bool
+    paced; // a real display: presents go out, each at a tick of the frame clock
+long long frame_origin;    // the frame clock's first tick
 bool presented_since_idle; // a present since the last empty poll
 bool pass_start = true;    // the next poll starts a pass of a waiting loop
 
@@ -80,7 +81,8 @@ void vid_flip(SDL_Surface *surface) {
     // Wait for the next tick of an absolute 60 Hz schedule, as a display's
     // vertical blank would; time spent elsewhere does not push it back.
     long long now = mono_ns();
-    if (frame_origin == 0) frame_origin = now;
+    if (frame_origin == 0)
+      frame_origin = now;
     long long ticks = (now - frame_origin) / frame_ns + 1;
     sleep_until(frame_origin + ticks * frame_ns);
     SDL_Flip(surface);
@@ -88,23 +90,25 @@ void vid_flip(SDL_Surface *surface) {
   // Headless, a present would only scale the frame into a window nobody
   // sees; the display surface itself already holds the picture.
   presented_since_idle = true;
-  if (sys_test.flip) sys_test.flip(surface);
+  if (sys_test.flip)
+    sys_test.flip(surface);
 }
 
 int in_poll(SDL_Event *event) {
-  if (sys_test.poll) sys_test.poll(pass_start);
+  if (sys_test.poll)
+    sys_test.poll(pass_start);
   if (!SDL_PollEvent(event)) {
     // A prompt that only waits should not burn a core; a loop that presents
     // every pass is already paced by the display.
-    if (!presented_since_idle && !sys_test.poll) SDL_Delay(1);
+    if (!presented_since_idle && !sys_test.poll)
+      SDL_Delay(1);
     presented_since_idle = false;
     pass_start = true;
     return 0;
   }
   pass_start = false;
   switch (event->type) {
-  case SDL_QUIT:
-    sys_exit(0);
+  case SDL_QUIT: sys_exit(0);
   case SDL_KEYDOWN: {
     int button = in_key_button(event->key.keysym.sym);
     if (button >= 0) {
@@ -117,8 +121,7 @@ int in_poll(SDL_Event *event) {
     }
     break;
   }
-  default:
-    break;
+  default: break;
   }
   return 1;
 }
@@ -137,7 +140,8 @@ void sys_handover(const char *dir, const char *path) {
 
 void sys_exit(int status) {
   SDL_Quit();
-  if (sys_test.exit) sys_test.exit(status);
+  if (sys_test.exit)
+    sys_test.exit(status);
   std::exit(status);
 }
 
