@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Shared by the window tests (sourced by bash): a scratch directory, a private
 # X server, the game started with its log captured, waits that give up after
 # a deadline, keys, pictures of the window, and clean-up on every way out.

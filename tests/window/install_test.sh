@@ -6,14 +6,14 @@
 # Last, if dpkg-deb is here, makes the Debian package, looks inside it and
 # plays the game unpacked from it.
 #
-#   install_test.sh CMAKE BUILD-DIR ZARN_WM_CLOSE [CPACK]
+#   install_test.sh CMAKE BUILD-DIR ZARN_WM_CLOSE SOURCE-IMAGES-DIR [CPACK]
 set -u
-cmake=$1 build=$2 wm_close=$3 cpack=${4-}
+cmake=$1 build=$2 wm_close=$3 source_images=$4 cpack=${5-}
 here=$(dirname -- "$0")
+# shellcheck source-path=SCRIPTDIR source=common.sh
 . "$here/common.sh"
 
 pictures=(control fonts hole images instructs power splash)
-source_images=$(sed -n 's/^CMAKE_HOME_DIRECTORY:INTERNAL=//p' "$build/CMakeCache.txt")/images
 
 # check_layout ROOT: what an installation under ROOT must hold, and no more
 # on PATH than the launcher.
@@ -90,6 +90,13 @@ check_user_dir() {
   done
 }
 
+# play_as HOME ROOT: a user with that HOME and no XDG_DATA_HOME plays the
+# installation under ROOT; their directory is checked afterwards.
+play_as() {
+  play "$2" "$1/.local/share/zarngolf" -u XDG_DATA_HOME HOME="$1"
+  check_user_dir "$1/.local/share/zarngolf" "$2"
+}
+
 # launch_bare ENV...: the launcher with no display, for its own checks; the
 # game, if reached, says there is no display and ends with status 1.
 launch_bare() {
@@ -143,8 +150,7 @@ say "X server on $DISPLAY"
 # A first start with nothing of the user's yet.
 home1=$work/home1
 mkdir -p "$home1"
-play "$prefix" "$home1/.local/share/zarngolf" -u XDG_DATA_HOME HOME="$home1"
-check_user_dir "$home1/.local/share/zarngolf" "$prefix"
+play_as "$home1" "$prefix"
 say "first start: handicap in $home1/.local/share/zarngolf"
 
 # Another user, with XDG_DATA_HOME, a handicap of their own and leftovers in
@@ -167,8 +173,7 @@ say "XDG_DATA_HOME: handicap in $xdg/zarngolf, leftovers replaced"
 moved=$work/elsewhere/deeper/prefix
 mkdir -p "${moved%/*}"
 mv "$prefix" "$moved"
-play "$moved" "$home1/.local/share/zarngolf" -u XDG_DATA_HOME HOME="$home1"
-check_user_dir "$home1/.local/share/zarngolf" "$moved"
+play_as "$home1" "$moved"
 say "moved installation followed"
 
 snapshot "$moved" >"$work/after.txt"
@@ -212,6 +217,5 @@ dpkg-deb -x "$deb" "$work/debroot"
 check_layout "$work/debroot/usr"
 home3=$work/home3
 mkdir -p "$home3"
-play "$work/debroot/usr" "$home3/.local/share/zarngolf" -u XDG_DATA_HOME HOME="$home3"
-check_user_dir "$home3/.local/share/zarngolf" "$work/debroot/usr"
+play_as "$home3" "$work/debroot/usr"
 say "the package's tree plays"

@@ -8,6 +8,7 @@
 set -u
 game=$1 images=$2 wm_close=$3
 here=$(dirname -- "$0")
+# shellcheck source-path=SCRIPTDIR source=common.sh
 . "$here/common.sh"
 
 frame=(192 192 0)  # message box frame
@@ -33,7 +34,7 @@ for shot in 1 2 3; do
   sin_lines=$(log_count 'SIN:')
   type_lines=$(log_count '^TYPE:')
   played=0
-  for try in 1 2 3; do
+  for _ in 1 2 3; do
     sleep 0.3
     press x
     if wait_quiet 3 log_has_at_least 'SIN:' $((sin_lines + 1)); then
@@ -80,8 +81,8 @@ expect_game "box frame, left" $((bx + 1)) $midy "${frame[@]}"
 expect_game "box frame, right" $((bx + bw - 2)) $midy "${frame[@]}"
 expect_game "box frame, top left" $((bx + 1)) $((by + 1)) "${frame[@]}"
 expect_game "box frame, bottom right" $((bx + bw - 2)) $((by + bh - 2)) "${frame[@]}"
-expect_game "box edge outside the frame, top" $midx $by "${ground[@]}"
-expect_game "box edge outside the frame, left" $bx $midy "${ground[@]}"
+expect_game "box edge outside the frame, top" $midx "$by" "${ground[@]}"
+expect_game "box edge outside the frame, left" "$bx" $midy "${ground[@]}"
 expect_game "box edge outside the frame, right" $((bx + bw - 1)) $midy "${ground[@]}"
 expect_game "box inside the frame, left" $((bx + 2)) $midy "${ground[@]}"
 expect_game "box inside the frame, right" $((bx + bw - 3)) $midy "${ground[@]}"
