@@ -40,20 +40,18 @@ TEST_F(Prompt, QuitQuestionAnswers) {
     const char *name;
     std::vector<Step> presses;
     int answer;
+    // clang-format off
   } cases[] = {
       {"select then X", {press(BUTTON_SELECT), press(BUTTON_X)}, 0},
       {"select then Y", {press(BUTTON_SELECT), press(BUTTON_Y)}, 1},
       {"B and select ignored in the question",
-       {press(BUTTON_SELECT), together({BUTTON_B, BUTTON_SELECT}),
-        press(BUTTON_X)},
+       {press(BUTTON_SELECT), together({BUTTON_B, BUTTON_SELECT}), press(BUTTON_X)},
        0},
       {"X then Y in one pass is yes",
-       {press(BUTTON_SELECT), together({BUTTON_X, BUTTON_Y})},
-       1},
-      {"select and Y queued in one pass",
-       {together({BUTTON_SELECT, BUTTON_Y})},
-       1},
+       {press(BUTTON_SELECT), together({BUTTON_X, BUTTON_Y})}, 1},
+      {"select and Y queued in one pass", {together({BUTTON_SELECT, BUTTON_Y})}, 1},
   };
+  // clang-format on
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     hadenuff = 0;
@@ -132,30 +130,16 @@ struct AimCase {
 };
 
 TEST_F(Prompt, AimInput) {
+  // clang-format off
   const AimCase cases[] = {
       {"L at 0", 0, {together({BUTTON_L, BUTTON_Y})}, 355, 2},
       {"R at 355", 355, {together({BUTTON_R, BUTTON_Y})}, 0, 2},
-      {"UP then L",
-       90,
-       {press(BUTTON_UP), together({BUTTON_L, BUTTON_Y})},
-       355,
-       3},
-      {"RIGHT then R twice",
-       0,
-       {together({BUTTON_RIGHT, BUTTON_R, BUTTON_R, BUTTON_Y})},
-       100,
-       4},
-      {"stick directions",
-       45,
-       {together({BUTTON_DOWN, BUTTON_LEFT}), press(BUTTON_Y)},
-       270,
-       3},
+      {"UP then L", 90, {press(BUTTON_UP), together({BUTTON_L, BUTTON_Y})}, 355, 3},
+      {"RIGHT then R twice", 0, {together({BUTTON_RIGHT, BUTTON_R, BUTTON_R, BUTTON_Y})}, 100, 4},
+      {"stick directions", 45, {together({BUTTON_DOWN, BUTTON_LEFT}), press(BUTTON_Y)}, 270, 3},
       {"Y first", 125, {press(BUTTON_Y)}, 125, 1},
-      {"buttons without effect redraw",
-       40,
-       {together({BUTTON_A, BUTTON_B, BUTTON_X, 1, 18, BUTTON_Y})},
-       40,
-       6},
+      {"buttons without effect redraw", 40,
+       {together({BUTTON_A, BUTTON_B, BUTTON_X, 1, 18, BUTTON_Y})}, 40, 6},
       {"Y then L in one pass", 90, {together({BUTTON_Y, BUTTON_L})}, 85, 2},
       {"rebound aim L", 137, {together({BUTTON_L, BUTTON_Y})}, 132, 2},
       {"rebound aim R", 137, {together({BUTTON_R, BUTTON_Y})}, 142, 2},
@@ -165,12 +149,9 @@ TEST_F(Prompt, AimInput) {
       // Aims above 360 come back into the circle.
       {"rebound 360 then R", 360, {together({BUTTON_R, BUTTON_Y})}, 5, 2},
       {"rebound 357 then R", 357, {together({BUTTON_R, BUTTON_Y})}, 2, 2},
-      {"rebound 358 then R R",
-       358,
-       {together({BUTTON_R, BUTTON_R, BUTTON_Y})},
-       8,
-       3},
+      {"rebound 358 then R R", 358, {together({BUTTON_R, BUTTON_R, BUTTON_Y})}, 8, 3},
   };
+  // clang-format on
   for (const AimCase &c : cases) {
     SCOPED_TRACE(c.name);
     shotangle = c.start;
