@@ -14,6 +14,10 @@ run=0
 # A real window at the game's own scale and scaling method; no sound device.
 unset SDL_VIDEODRIVER SDL12COMPAT_WINDOW_SCALING SDL12COMPAT_SCALE_METHOD
 export SDL_AUDIODRIVER=dummy
+# In a sanitizer build, leaks are the harness tests' business: on a real
+# display the system's libraries (D-Bus, those SDL 2 loads and unloads) keep
+# memory at exit that is none of the game's and that cannot be told apart.
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
 say() { printf '%s: %s\n' "$name" "$*"; }
 
