@@ -38,91 +38,134 @@ struct player {
 };
 
 // --- Surfaces: null while they hold nothing ---------------------------------
-extern SDL_Surface *screen; // the 320x240x16 display; SDL_start sets it
-extern SDL_Surface
-    *font; // font sheet; gfx_init loads it, draw_letter cuts glyphs
-extern SDL_Surface *control; // control panel; display_control, get_strength
-extern SDL_Surface *power;   // power bar; get_strength draws it
-extern SDL_Surface
-    *sprites; // terrain tiles and the ball; make_hole_gfx, display_ball
-extern SDL_Surface
-    *holegfx; // rendered hole (splash/instructions before gfx_init)
+// The 320x240x16 display; SDL_start sets it, every drawing operation uses it.
+extern SDL_Surface *screen;
+// Font sheet; gfx_init loads it, draw_letter cuts glyphs from it.
+extern SDL_Surface *font;
+// Control panel; display_control draws it, get_strength its meter backdrop.
+extern SDL_Surface *control;
+// Power bar; get_strength draws it.
+extern SDL_Surface *power;
+// Terrain tiles and the ball; make_hole_gfx and display_ball.
+extern SDL_Surface *sprites;
+// The rendered hole; the splash or instructions picture before gfx_init.
+extern SDL_Surface *holegfx;
 
 // --- Numbers -----------------------------------------------------------------
-extern int
-    hadenuff; // quit flag; get_angle/wait_for_key set it, main loop reads it
-extern int shotangle; // aim in degrees, clockwise from up; get_angle, do_calc
-extern float shotstrength; // meter value from get_strength, rescaled by do_calc
-extern float step;     // 28 / yards of the current hole; generate_hole sets it
-extern int holeno;     // current hole 1..9 (10 after the ninth is holed)
-extern int totalpar;   // par of the holes played; do_leaderboard sums it
-extern int totalshots; // shots of the holes played; do_leaderboard sums it
-extern int handicap;   // strokes; start-up, final_standings and the file
+// Quit flag; get_angle and wait_for_key set it, the main loop and
+// final_standings read it.
+extern int hadenuff;
+// Aim in degrees, clockwise from up; get_angle sets it, do_calc plays it.
+extern int shotangle;
+// Meter value from get_strength, rescaled into cells by do_calc.
+extern float shotstrength;
+// 28 / yards of the current hole; generate_hole sets it, do_calc reads it.
+extern float step;
+// Current hole, 1..9 (10 between holing the ninth and the next round).
+extern int holeno;
+// Par and shots of the holes played this round; do_leaderboard sums them.
+extern int totalpar;
+extern int totalshots;
+// The player's handicap; start-up, final_standings and the handicap file.
+extern int handicap;
 
-extern char shotmessage[80];    // every on-screen text is formatted here first
-extern course_entry course[10]; // entry k is hole k + 1; entry 9 only zeroed
-extern player pl_1;             // the ball and the strokes on this hole
-extern int hole[33][25];        // terrain [x][y]; play area 32 x 22
-extern const float lookup[20];  // sines in 5-degree steps, read by cosine/sine
+// Every on-screen text is copied or formatted here first.
+extern char shotmessage[80];
+// Entry k is hole k + 1; entry 9 is only ever zeroed.
+extern course_entry course[10];
+// The ball and the strokes on this hole.
+extern player pl_1;
+// Terrain [x][y]; the play area is 32 x 22, the rest stays 0.
+extern int hole[33][25];
+// Sines in 5-degree steps, read by cosine and sine.
+extern const float lookup[20];
 
 // main (module main): start-up, the main loop and exit.
 
 // --- general -----------------------------------------------------------------
-void initial_values(); // reset a round; main at start-up, final_standings on
-                       // play again
-void SDL_start();      // SDL, the display and joystick 0; main at start-up
-void tidy_up(); // release, shut SDL down, hand over to the menu; returns if
-                // that fails
-void wait_for_key();  // ends every message: B, or SELECT and the quit question
-int check_quit();     // the quit question's answer, 1 for Y; wait_for_key only
-void read_handicap(); // handicap file into `handicap`; start-up and a new round
-void write_handicap(); // `handicap` into the file; start-up and a round under
-                       // par
-int poll_button(
-    int *button); // one poll of a waiting loop: 0 at the end of the pass,
-                  // else 1 with the button index, or -1 for any other event
+// Resets a round; main at start-up, final_standings on play again.
+void initial_values();
+// Starts SDL, the display and joystick 0; main at start-up.
+void SDL_start();
+// Releases the pictures, shuts SDL down and hands over to the menu program;
+// main and final_standings, at the end. Returns only if the hand-over failed.
+void tidy_up();
+// Ends every message: B, or SELECT and the quit question.
+void wait_for_key();
+// The quit question's answer, 1 for Y; wait_for_key only.
+int check_quit();
+// Handicap file into `handicap`; start-up and a new round.
+void read_handicap();
+// `handicap` into the file; start-up and a round under par.
+void write_handicap();
+// One poll of a waiting loop: 0 at the end of a pass; else 1, with the
+// button index, or -1 for any other event. Every prompt and dialog.
+int poll_button(int *button);
 
 // --- game --------------------------------------------------------------------
-void generate_hole(); // build hole `holeno`; start-up, leaderboard, new round
-void display_hole_txt(); // the grid as text on standard output (a diagnostic
-                         // aid)
-void new_hole();         // generate_hole and nothing else
-void do_splash();        // splash screen until B; main at start-up
-void do_instructs();     // the same screens, entered at the instructions
-void get_angle();        // aim input until Y; main loop
-void get_strength();     // power meter until X; main loop
-void final_standings();  // round end after the ninth hole; do_leaderboard
+// Builds hole `holeno`; start-up, after a leaderboard, a new round.
+void generate_hole();
+// The grid as text on standard output: a diagnostic aid, never called.
+void display_hole_txt();
+// generate_hole and nothing else.
+void new_hole();
+// The splash screen, until B; main at start-up.
+void do_splash();
+// The same screens, entered at the instructions.
+void do_instructs();
+// The aim input, until Y; main loop.
+void get_angle();
+// The power meter, until X; main loop.
+void get_strength();
+// The round end after the ninth hole; do_leaderboard.
+void final_standings();
 
 // --- calcs -------------------------------------------------------------------
-int sort_quadrant(int angle); // quadrant 0..3 of an angle; cosine, sine
-int sort_angle(int quadrant,
-               int angle); // angle within its quadrant; cosine, sine
-float cosine(int angle);   // table cosine, with a debug line; do_calc
-float sine(int angle);     // table sine, with a debug line; do_calc
-void do_calc();            // plays one shot; main loop
-void do_leaderboard();     // after a holed ball; do_calc
-void update_display();     // full redraw of the game screen; do_calc
+// Quadrant 0..3 of an angle, and the angle within it; cosine and sine.
+int sort_quadrant(int angle);
+int sort_angle(int quadrant, int angle);
+// Table cosine and sine, each with a debug line; do_calc.
+float cosine(int angle);
+float sine(int angle);
+// Plays one shot; main loop.
+void do_calc();
+// After a holed ball: records the score, shows the table; do_calc.
+void do_leaderboard();
+// Full redraw of the game screen; do_calc after a rebound or miss-hit.
+void update_display();
 
 // --- gfx ---------------------------------------------------------------------
-void gfx_init(); // load the five game pictures; start-up and a new round
+// Loads the five game pictures; start-up and a new round.
+void gfx_init();
+// Copies a rectangle, through the source's colour key; everywhere.
 void draw_sprite(SDL_Surface *src, int sx, int sy, int w, int h,
-                 SDL_Surface *dst, int dx, int dy); // keyed rectangle copy
-void make_hole_gfx();   // render the grid into holegfx, aim to 0; after each
-                        // generate_hole
-void display_hole();    // hole picture into the play field, present
-void display_ball();    // log and draw the ball, present
-void display_info();    // information line below the field, present
-void display_control(); // control panel and the aim, present
-void draw_msgbox(int kind); // frame of message box 1..5 (no present)
-SDL_Surface *
-load_picture(const char *path); // a BMP, or null; splash screens, gfx_init
-void format_aim(char *buf, int angle); // the aim's three-digit figure
+                 SDL_Surface *dst, int dx, int dy);
+// Renders the grid into holegfx and sets the aim to 0; after generate_hole.
+void make_hole_gfx();
+// The hole picture into the play field, then presents; main loop.
+void display_hole();
+// Logs and draws the ball, then presents; main loop.
+void display_ball();
+// The information line below the field, then presents; main loop.
+void display_info();
+// The control panel and the aim, then presents; main loop.
+void display_control();
+// Logs and draws message box 1..5 (no present); every message.
+void draw_msgbox(int kind);
+// A BMP picture, or null; the start screens and gfx_init.
+SDL_Surface *load_picture(const char *path);
+// The aim's three-digit figure; display_control and get_angle.
+void format_aim(char *buf, int angle);
 
 // --- font --------------------------------------------------------------------
-void init_font(SDL_Surface *sheet); // make `sheet` the font; gfx_init
-int find_letter(
-    unsigned char ch); // x of a glyph cell on the sheet; draw_letter
+// Makes `sheet` the font; gfx_init.
+void init_font(SDL_Surface *sheet);
+// The x of a character's glyph cell on the sheet; draw_letter.
+int find_letter(unsigned char ch);
+// Draws one glyph (nothing for a space); draw_string.
 void draw_letter(SDL_Surface *surface, int x, int y, int colour,
                  unsigned char ch);
+// Draws a text from left to right, 10 pixels a character; everything that
+// shows text.
 void draw_string(SDL_Surface *surface, int x, int y, int colour,
                  const char *text);
