@@ -32,9 +32,13 @@ void sys_handover(const char *dir, const char *path);
 
 // Seams for the test harness; all null in the game.
 struct sys_hooks {
-  void (*poll)(bool pass_start);    // before each poll; may push events
-  void (*flip)(SDL_Surface *shown); // after each presentation
-  void (*exit)(int status);         // instead of exit(); must not return
-  void (*handover)(const char *dir, const char *path); // instead of chdir+exec
+  // Before each poll; may push events.
+  void (*poll)(bool pass_start);
+  // After each presentation.
+  void (*flip)(SDL_Surface *shown);
+  // Instead of exit(); must not return.
+  void (*exit)(int status);
+  // Instead of chdir and exec.
+  void (*handover)(const char *dir, const char *path);
 };
 extern sys_hooks sys_test;

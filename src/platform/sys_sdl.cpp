@@ -16,11 +16,14 @@ namespace {
 
 constexpr long long frame_ns = 1000000000LL / 60;
 
-bool
-    paced; // a real display: presents go out, each at a tick of the frame clock
-long long frame_origin;    // the frame clock's first tick
-bool presented_since_idle; // a present since the last empty poll
-bool pass_start = true;    // the next poll starts a pass of a waiting loop
+// A real display: presents go out, each at a tick of the frame clock.
+bool paced;
+// The frame clock's first tick.
+long long frame_origin;
+// Whether anything was presented since the last empty poll.
+bool presented_since_idle;
+// Whether the next poll starts a pass of a waiting loop.
+bool pass_start = true;
 
 long long mono_ns() {
   timespec ts;
