@@ -47,6 +47,10 @@ bool headless_driver(const char *name) {
 void sys_init(Uint32 flags) {
   // Lines of the game's log should reach a pipe as they are written.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  // 320x240 is tiny on a desktop: 3x, nearest neighbour, unless the user
+  // says otherwise. sdl12-compat reads the scale method as SDL starts.
+  setenv("SDL12COMPAT_WINDOW_SCALING", "3", 0);
+  setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
   if (SDL_Init(flags) < 0) {
     // The game plays no sound: a machine without audio still gets to play.
     if (!(flags & SDL_INIT_AUDIO) || SDL_Init(flags & ~SDL_INIT_AUDIO) < 0)
@@ -68,9 +72,6 @@ void sys_init(Uint32 flags) {
 }
 
 SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags) {
-  // 320x240 is tiny on a desktop: 3x, nearest neighbour, unless the user says.
-  setenv("SDL12COMPAT_WINDOW_SCALING", "3", 0);
-  setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
   SDL_Surface *s = SDL_SetVideoMode(width, height, bpp, flags);
   if (!s)
     sys_fatal("zarngolf: cannot set the %dx%d video mode: %s\n", width, height,
