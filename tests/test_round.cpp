@@ -1,6 +1,7 @@
 // Whole rounds through the real main loop with a scripted player.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <regex>
 #include <sstream>
 #include <string>
@@ -78,8 +79,9 @@ TEST(Round, PlayingAgainStartsAFreshRoundAndReadsTheHandicapBack) {
   if (first.shots - 28 < first.par)
     expected = std::max(0, first.shots - first.par);
   EXPECT_EQ(run.p.verdicts[1].handicap, expected);
-  EXPECT_EQ(run.r.cfg, "#" + std::string(expected < 10 ? " " : "") +
-                           std::to_string(expected) + "#");
+  char stored[8];
+  snprintf(stored, sizeof stored, "#%2d#", expected);
+  EXPECT_EQ(run.r.cfg, stored);
 }
 
 } // namespace

@@ -38,6 +38,27 @@ void sleep_until(long long when_ns) {
   }
 }
 
+// The frame clock's first tick after `now`.
+long long next_tick(long long now) {
+  return frame_origin + ((now - frame_origin) / frame_ns + 1) * frame_ns;
+}
+
+// Nothing pressed: nothing can change on screen before the next tick, so
+// sleep until just before it (input then still makes that frame). Waking a
+// thousand times a second to poll X costs more than a waiting game should.
+void idle() {
+  if (!paced || frame_origin == 0) {
+    SDL_Delay(1);
+    return;
+  }
+  constexpr long long margin_ns = 2000000;
+  long long now = mono_ns();
+  long long wake = next_tick(now) - margin_ns;
+  if (wake <= now)
+    wake += frame_ns;
+  sleep_until(wake);
+}
+
 bool headless_driver(const char *name) {
   return std::strcmp(name, "dummy") == 0 || std::strcmp(name, "offscreen") == 0;
 }
@@ -82,13 +103,14 @@ SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags) {
 
 void vid_flip(SDL_Surface *surface) {
   if (paced) {
-    // Wait for the next tick of an absolute 60 Hz schedule, as a display's
-    // vertical blank would; time spent elsewhere does not push it back.
+    // Each present waits for the next tick of an absolute 60 Hz schedule, as
+    // a display's vertical blank would; time spent elsewhere does not push
+    // it back. The first goes out at once and starts the clock.
     long long now = mono_ns();
     if (frame_origin == 0)
       frame_origin = now;
-    long long ticks = (now - frame_origin) / frame_ns + 1;
-    sleep_until(frame_origin + ticks * frame_ns);
+    else
+      sleep_until(next_tick(now));
     SDL_Flip(surface);
   }
   // Headless, a present would only scale the frame into a window nobody
@@ -105,7 +127,7 @@ int in_poll(SDL_Event *event) {
     // A prompt that only waits should not burn a core; a loop that presents
     // every pass is already paced by the display.
     if (!presented_since_idle && !sys_test.poll)
-      SDL_Delay(1);
+      idle();
     presented_since_idle = false;
     pass_start = true;
     return 0;
