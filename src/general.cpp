@@ -22,7 +22,10 @@ int hole[33][25];
 
 namespace {
 const char handicap_path[] = "images/Zarn.cfg";
-}
+
+// Whichever step of storing the handicap fails, the game says the same.
+void store_failed() { printf("bombed out writing handicap\n"); }
+} // namespace
 
 void initial_values() {
   hadenuff = 0;
@@ -124,14 +127,16 @@ void read_handicap() {
 }
 
 void write_handicap() {
+  // A plain rewrite needs leave to write the file itself, and so does this
+  // store: a file the player made read-only keeps its handicap.
+  if (access(handicap_path, W_OK) != 0 && errno != ENOENT)
+    return store_failed();
   // Written beside the old file and renamed over it, so that a crash or a
   // power cut leaves the old handicap or the new one, never an empty file.
   char tmp[] = "images/Zarn.cfg.XXXXXX";
   int fd = mkstemp(tmp);
-  if (fd < 0) {
-    printf("bombed out writing handicap\n");
-    return;
-  }
+  if (fd < 0)
+    return store_failed();
   // The same permissions a plain rewrite would give.
   struct stat old;
   mode_t mode;
@@ -155,5 +160,5 @@ void write_handicap() {
     return;
   }
   unlink(tmp);
-  printf("bombed out writing handicap\n");
+  store_failed();
 }

@@ -150,6 +150,12 @@ void on_poll(bool pass_start) {
     push(e);
   r.next++;
   r.skip = -1;
+  // Steps a player hands over one at a time are not kept once pushed, so
+  // that a run of many rounds holds no more memory at its end than early on.
+  if (r.more && r.next == r.steps.size()) {
+    r.steps.clear();
+    r.next = 0;
+  }
 }
 
 Frame grab(SDL_Surface *s) {

@@ -82,8 +82,10 @@ void sys_init(Uint32 flags) {
   char name[32] = "";
   SDL_VideoDriverName(name, sizeof name);
   // Without a display sdl12-compat falls back to an invisible driver; a player
-  // would see nothing at all, so say so unless headless was asked for.
-  if (headless_driver(name) && !std::getenv("SDL_VIDEODRIVER"))
+  // would see nothing at all, so say so unless headless was asked for. An
+  // empty SDL_VIDEODRIVER asks for nothing: SDL then picks as if unset.
+  const char *asked = std::getenv("SDL_VIDEODRIVER");
+  if (headless_driver(name) && !(asked && *asked))
     sys_fatal("zarngolf: no display to open a window on (is DISPLAY set?); "
               "set SDL_VIDEODRIVER=dummy to run without one\n");
   paced = !headless_driver(name);

@@ -1,0 +1,101 @@
+// Helpers of the reliability tests: run sizes, a child process without
+// root's rights, the program's memory, and figure lines for the record.
+#pragma once
+
+#include <malloc.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
+#include <string>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+// The sanitizer runtime's own count; GCC ships no header that declares it.
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
+
+namespace reliability {
+
+// How big a run is: the variable `name` if set, else the full size when
+// ZARN_FULL is set (the `full` CTest label), else the quick size.
+inline long size(const char *name, long quick, long full) {
+  if (const char *v = std::getenv(name); v && *v)
+    return std::strtol(v, nullptr, 10);
+  return std::getenv("ZARN_FULL") ? full : quick;
+}
+
+// Runs f in a forked child as uid and gid 65534, where file permissions
+// bite (the tests run as root); the child's exit status, or 98 if it died.
+inline int as_nobody(const std::function<int()> &f) {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+      _exit(99);
+    _exit(f());
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+struct Memory {
+  long rss_kb = 0;  // resident now
+  long peak_kb = 0; // resident at the most so far (VmHWM)
+  size_t heap = 0;  // bytes the allocator has handed out and not got back
+};
+
+inline Memory memory_now() {
+  Memory m;
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmRSS:", 0) == 0)
+      m.rss_kb = std::stol(line.substr(6));
+    if (line.rfind("VmHWM:", 0) == 0)
+      m.peak_kb = std::stol(line.substr(6));
+  }
+#if defined(__SANITIZE_ADDRESS__)
+  // Freed blocks wait in the sanitizer's quarantine; count live ones only.
+  m.heap = __sanitizer_get_current_allocated_bytes();
+#else
+  struct mallinfo2 mi = mallinfo2();
+  m.heap = mi.uordblks + mi.hblkhd; // small blocks and mapped large ones
+#endif
+  return m;
+}
+
+// Whether a leak check now finds memory nothing points to any more; always
+// false without the leak sanitizer.
+inline bool leaks_now() {
+#if defined(__SANITIZE_ADDRESS__)
+  return __lsan_do_recoverable_leak_check() != 0;
+#else
+  return false;
+#endif
+}
+
+inline const char *build_kind() {
+#if defined(__SANITIZE_ADDRESS__)
+  return "sanitizers";
+#else
+  return "plain";
+#endif
+}
+
+// A figure of a run, on standard error, for docs/reliability.md.
+__attribute__((format(printf, 1, 2))) inline void note(const char *fmt, ...) {
+  std::fprintf(stderr, "reliability: ");
+  va_list ap;
+  va_start(ap, fmt);
+  std::vfprintf(stderr, fmt, ap);
+  va_end(ap);
+  std::fprintf(stderr, "\n");
+}
+
+} // namespace reliability

@@ -1,0 +1,146 @@
+// The real program started without a display: it says so and stops, unless
+// headless was asked for by name.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+extern char **environ;
+
+namespace {
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1, err = -1;
+};
+
+// The game binary in `dir`, with the environment of this program less any
+// display and video driver, plus SDL_VIDEODRIVER=driver when given.
+Child start_game(const std::string &dir, std::optional<std::string> driver) {
+  std::vector<std::string> env;
+  for (char **e = environ; *e; e++) {
+    std::string v = *e;
+    bool dropped = false;
+    for (const char *name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=",
+                             "SDL_AUDIODRIVER=", "ASAN_OPTIONS="})
+      dropped |= v.rfind(name, 0) == 0;
+    if (!dropped)
+      env.push_back(v);
+  }
+  env.push_back("SDL_AUDIODRIVER=dummy");
+  // The game's own memory is checked in-process; here, in a sanitizer
+  // build, the EGL library that the offscreen driver loads would report
+  // leaks of its own at exit.
+  env.push_back("ASAN_OPTIONS=detect_leaks=0");
+  if (driver)
+    env.push_back("SDL_VIDEODRIVER=" + *driver);
+  std::vector<char *> envp;
+  for (std::string &v : env)
+    envp.push_back(v.data());
+  envp.push_back(nullptr);
+
+  int out[2], err[2];
+  if (pipe(out) != 0 || pipe(err) != 0)
+    return {};
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_adddup2(&fa, out[1], 1);
+  posix_spawn_file_actions_adddup2(&fa, err[1], 2);
+  posix_spawn_file_actions_addclose(&fa, out[0]);
+  posix_spawn_file_actions_addclose(&fa, err[0]);
+  posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
+  char *argv[] = {const_cast<char *>(ZARN_GAME_BIN), nullptr};
+  Child r;
+  if (posix_spawn(&r.pid, ZARN_GAME_BIN, &fa, nullptr, argv, envp.data()) != 0)
+    r.pid = -1;
+  posix_spawn_file_actions_destroy(&fa);
+  close(out[1]);
+  close(err[1]);
+  r.out = out[0];
+  r.err = err[0];
+  return r;
+}
+
+// Reads fd until it ends, or until `until` has been read; false if nothing
+// came for a minute (the game hangs).
+bool read_from(int fd, std::string &text, const char *until = nullptr) {
+  char buf[4096];
+  for (;;) {
+    if (until && text.find(until) != std::string::npos)
+      return true;
+    pollfd p{fd, POLLIN, 0};
+    if (poll(&p, 1, 60000) != 1)
+      return false;
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n <= 0)
+      return !until;
+    text.append(buf, n);
+  }
+}
+
+int wait_status(pid_t pid) {
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+TEST(NoDisplay, WithoutADisplayTheGameSaysSoAndStops) {
+  // An empty SDL_VIDEODRIVER names no driver: SDL picks as if it were unset.
+  for (std::optional<std::string> driver :
+       {std::optional<std::string>(), std::optional<std::string>("")}) {
+    SCOPED_TRACE(driver ? "SDL_VIDEODRIVER empty" : "SDL_VIDEODRIVER unset");
+    harness::Sandbox box;
+    Child r = start_game(box.dir, driver);
+    ASSERT_GT(r.pid, 0);
+    std::string out, err;
+    bool ended = read_from(r.out, out) && read_from(r.err, err);
+    if (!ended)
+      kill(r.pid, SIGKILL);
+    int status = wait_status(r.pid);
+    close(r.out);
+    close(r.err);
+    ASSERT_TRUE(ended) << "the game waited instead of stopping";
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(err.find("zarngolf: no display to open a window on"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("SDL_VIDEODRIVER=dummy"), std::string::npos) << err;
+    EXPECT_EQ(out, "") << "stopped before SDL was reported started";
+  }
+}
+
+TEST(NoDisplay, AHeadlessDriverAskedForByNameRunsAndWaits) {
+  for (const char *driver : {"dummy", "offscreen"}) {
+    SCOPED_TRACE(driver);
+    harness::Sandbox box;
+    Child r = start_game(box.dir, std::string(driver));
+    ASSERT_GT(r.pid, 0);
+    std::string out, err;
+    bool started = read_from(r.out, out, "joystick init\n");
+    // Still at the title screen: it has not ended by itself.
+    bool running = started && waitpid(r.pid, nullptr, WNOHANG) == 0;
+    // SDL takes SIGTERM as a request to close the window: exit status 0.
+    kill(r.pid, started ? SIGTERM : SIGKILL);
+    int status = wait_status(r.pid);
+    read_from(r.err, err);
+    close(r.out);
+    close(r.err);
+    EXPECT_TRUE(started) << out << err;
+    EXPECT_TRUE(running);
+    EXPECT_EQ(status, 0) << err;
+    EXPECT_EQ(out, "init done\nvideo mode set\njoystick init\n");
+    EXPECT_EQ(err.find("no display"), std::string::npos) << err;
+  }
+}
+
+} // namespace
