@@ -70,6 +70,22 @@ inline Memory memory_now() {
   return m;
 }
 
+// How far `heap` may move with no leak at all. glibc counts the blocks in
+// its per-thread cache as in use: up to 7 blocks of each of 64 sizes up to
+// 1032 bytes. The sanitizers' count is exact, and so is glibc's with
+// GLIBC_TUNABLES=glibc.malloc.tcache_count=0 (the `full` runs set it).
+inline size_t heap_noise() {
+#if defined(__SANITIZE_ADDRESS__)
+  return 0;
+#else
+  const char *t = std::getenv("GLIBC_TUNABLES");
+  if (t &&
+      std::string(t).find("glibc.malloc.tcache_count=0") != std::string::npos)
+    return 0;
+  return 7 * 16 * (64 * 65 / 2) + 16 * 1024; // the cache, and some over
+#endif
+}
+
 // Whether a leak check now finds memory nothing points to any more; always
 // false without the leak sanitizer.
 inline bool leaks_now() {
