@@ -9,6 +9,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -228,13 +230,17 @@ Writer start_writer(const std::string &dir) {
   return w;
 }
 
-// Waits for the writer's "ready"; false if it ended or said nothing in a
-// minute.
-bool wait_ready(const Writer &w) {
-  pollfd p{w.out, POLLIN, 0};
-  char buf[6];
-  return poll(&p, 1, 60000) == 1 && read(w.out, buf, 6) == 6 &&
-         std::string(buf, 6) == "ready\n";
+// Reads n bytes of the writer's output; false if it ended or fell silent
+// for a minute.
+bool hear(const Writer &w, char *buf, size_t n) {
+  for (size_t got = 0; got < n;) {
+    pollfd p{w.out, POLLIN, 0};
+    ssize_t r = poll(&p, 1, 60000) == 1 ? read(w.out, buf + got, n - got) : -1;
+    if (r <= 0)
+      return false;
+    got += r;
+  }
+  return true;
 }
 
 TEST(HandicapKill, AKillWhileStoringLeavesTheOldValueOrTheNew) {
@@ -242,20 +248,30 @@ TEST(HandicapKill, AKillWhileStoringLeavesTheOldValueOrTheNew) {
   harness::Sandbox box;
   box.write_cfg("#11#");
   std::mt19937 rng(2024);
-  // Most kills land anywhere within a few stores; some right at the start.
-  std::uniform_int_distribution<int> late(0, 20000), early(0, 300);
+  double store_us = 1000; // how long the last store seen took
   long old_value = 0, new_value = 0, strays = 0;
   for (long k = 0; k < kills; k++) {
     Writer w = start_writer(box.dir);
     ASSERT_GT(w.pid, 0);
-    bool ready = wait_ready(w);
-    int us = (k % 4 == 0) ? early(rng) : late(rng);
+    // Let 0 to 3 stores finish (a dot each), then kill at a random moment
+    // of the next one or two, however long a store takes on this disk.
+    char said[8];
+    bool heard = hear(w, said, 6) && std::string(said, 6) == "ready\n";
+    auto last = std::chrono::steady_clock::now();
+    for (int stores = rng() % 4; heard && stores > 0; stores--) {
+      heard = hear(w, said, 1) && said[0] == '.';
+      auto now = std::chrono::steady_clock::now();
+      store_us = std::max(
+          50.0, std::chrono::duration<double, std::micro>(now - last).count());
+      last = now;
+    }
+    int us = static_cast<int>(rng() % static_cast<unsigned>(2 * store_us));
     std::this_thread::sleep_for(std::chrono::microseconds(us));
     kill(w.pid, SIGKILL);
     int status = 0;
     waitpid(w.pid, &status, 0);
     close(w.out);
-    ASSERT_TRUE(ready) << "kill " << k;
+    ASSERT_TRUE(heard) << "kill " << k;
     ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
     std::optional<std::string> cfg = box.read_cfg();
     ASSERT_TRUE(cfg == "#11#" || cfg == "#22#")

@@ -3,7 +3,8 @@
 //
 //   zarn_handicap_writer DIR A B
 //
-// DIR holds images/. "ready" goes to standard output once the loop starts.
+// DIR holds images/. "ready" goes to standard output as the loop starts, and
+// a dot after each store.
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -21,5 +22,7 @@ int main(int argc, char *argv[]) {
   for (unsigned long n = 0;; n++) {
     handicap = values[n % 2];
     write_handicap();
+    if (write(1, ".", 1) != 1)
+      return 1;
   }
 }
