@@ -64,7 +64,7 @@ std::string broken_state() {
 }
 
 // Relative weights of the 19 button indices: SELECT quits, so it is rare;
-// B, X and Y move the game along.
+// B, X and Y move the game along, and L and R step a rebound's odd aim.
 constexpr std::array<double, 19> button_weights = {
     1, 1, 1, 1, 1, 1, 1, 1, 1, 0.02, 6, 6, 2, 6, 6, 4, 1, 1, 1};
 
