@@ -80,12 +80,16 @@ std::optional<harness::Step> Player::operator()(const std::string &fresh) {
   if (!fresh.empty()) {
     std::istringstream in(fresh);
     for (std::string line; std::getline(in, line);) {
-      if (line == "OVER PAR" || line == "ON PAR" || line == "UNDER PAR")
+      if (line == "OVER PAR" || line == "ON PAR" || line == "UNDER PAR") {
         verdicts.push_back({line, totalshots, totalpar, handicap_});
+        round_end_ = true;
+      }
       if (!line.empty())
         last_line_ = line;
     }
   }
+  if (gave_up_)
+    return std::nullopt;
   if (meter_power_) {
     int p = meter_power_;
     meter_power_ = 0;
@@ -98,8 +102,10 @@ std::optional<harness::Step> Player::operator()(const std::string &fresh) {
     handicap_ = handicap;
     if (shots_played > 0 && after_shot)
       after_shot();
-    if (++shots_played > max_shots)
+    if (++shots_played > max_shots) {
+      gave_up_ = true;
       return std::nullopt;
+    }
     int aim, power;
     plan_shot(aim, power);
     harness::Step s;
@@ -112,8 +118,9 @@ std::optional<harness::Step> Player::operator()(const std::string &fresh) {
     meter_power_ = power;
     return s;
   }
-  bool round_end = last_line_ == "OVER PAR" || last_line_ == "ON PAR" ||
-                   last_line_ == "UNDER PAR";
+  // The verdict may be followed by a line of the handicap store.
+  bool round_end = round_end_;
+  round_end_ = false;
   if (round_end && static_cast<int>(verdicts.size()) >= rounds) {
     quitting_ = true;
     return harness::press(BUTTON_SELECT);

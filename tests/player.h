@@ -32,6 +32,8 @@ private:
   int handicap_ = 0;    // as the last shot was played
   int meter_power_ = 0; // set when the aim was sent: X goes next
   bool quitting_ = false;
+  bool round_end_ = false; // a verdict was logged: the round-end screen waits
+  bool gave_up_ = false;
 };
 
 // The best multiple-of-5 aim and power from the ball towards the cup.

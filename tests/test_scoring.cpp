@@ -11,6 +11,7 @@
 
 #include "harness.h"
 #include "pixels.h"
+#include "reliability.h"
 #include "zarngolf.h"
 
 using harness::press;
@@ -347,23 +348,8 @@ TEST_F(Scoring, AStoreThatCannotBeMadeSaysSoAndKeepsTheOld) {
   fs::remove("images/Zarn.cfg");
 }
 
-// Runs f in a child process that cannot write where root could; returns
-// the child's exit status.
-int as_unprivileged(const std::function<int()> &f) {
-  std::fflush(stdout);
-  pid_t pid = fork();
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-      _exit(99);
-    _exit(f());
-  }
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
-}
-
 TEST(ReadOnlyImages, TheStoreFailsAndPlayGoesOn) {
-  int code = as_unprivileged([] {
+  int code = reliability::as_nobody([] {
     harness::Setup setup;
     setup.cfg = "#15#";
     setup.prepare = [](const harness::Sandbox &b) {
