@@ -2,6 +2,7 @@
 // killed while it stores the handicap.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -508,9 +509,20 @@ Stopped run_writer(const std::string &dir, int value, int stop, bool nobody) {
     _exit(127);
   }
   close(fds[1]);
+  // Everything it says, until it ends; one that hangs is ended after a
+  // minute of silence, and what it said so far is the evidence.
   char buf[512];
-  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;)
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    ssize_t n = poll(&p, 1, 60000) == 1 ? read(fds[0], buf, sizeof buf) : -1;
+    if (n < 0) {
+      s.out += "(silent for a minute: ended)\n";
+      kill(pid, SIGTERM);
+    }
+    if (n <= 0)
+      break;
     s.out.append(buf, n);
+  }
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);

@@ -97,9 +97,10 @@ struct store {
   int err = 0;
 
   // Takes one step unless one has failed; names it to the test hook.
-  bool next(const char *name, const char *doing, bool done) {
+  template <class Step> bool next(const char *name, const char *doing, Step f) {
     if (failed_at)
       return false;
+    bool done = f();
     if (!done) {
       failed_at = doing;
       err = errno;
@@ -132,18 +133,20 @@ bool write_all(int fd, const void *data, size_t len, off_t at) {
 int store_in_place(store &s) {
   s.failed_at = nullptr; // after a replacement that was refused
   int fd = open(s.file.c_str(), O_WRONLY | O_CREAT, 0666);
-  if (!s.next("open", "opening it", fd >= 0))
+  if (!s.next("open", "opening it", [&] { return fd >= 0; }))
     return s.fail();
   struct stat st;
   bool plain = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  s.next("write", "writing it", write_all(fd, s.data, s.len, plain ? 0 : -1));
+  s.next("write", "writing it",
+         [&] { return write_all(fd, s.data, s.len, plain ? 0 : -1); });
   if (plain)
-    s.next("truncate", "cutting it to length", ftruncate(fd, s.len) == 0);
+    s.next("truncate", "cutting it to length",
+           [&] { return ftruncate(fd, s.len) == 0; });
   // A device or a pipe has nothing to flush.
   s.next("sync", "flushing it to disk",
-         fsync(fd) == 0 || (!plain && errno == EINVAL));
+         [&] { return fsync(fd) == 0 || (!plain && errno == EINVAL); });
   bool closed = close(fd) == 0;
-  s.next("close", "closing it", closed);
+  s.next("close", "closing it", [&] { return closed; });
   return s.ok() ? 0 : s.fail();
 }
 
@@ -178,14 +181,16 @@ int store_by_rename(store &s, const struct stat *old) {
     mode = 0666 & ~mask;
   }
   if (kept) {
-    s.next("mode", "setting a new file's permissions", fchmod(fd, mode) == 0);
+    s.next("mode", "setting a new file's permissions",
+           [&] { return fchmod(fd, mode) == 0; });
     s.next("write", "writing a new file beside it",
-           write_all(fd, s.data, s.len, -1));
-    s.next("sync", "flushing a new file to disk", fsync(fd) == 0);
+           [&] { return write_all(fd, s.data, s.len, -1); });
+    s.next("sync", "flushing a new file to disk",
+           [&] { return fsync(fd) == 0; });
   }
   bool closed = close(fd) == 0;
   if (kept)
-    s.next("close", "closing a new file", closed);
+    s.next("close", "closing a new file", [&] { return closed; });
   if (kept && s.ok()) {
     if (rename(tmp.c_str(), s.file.c_str()) == 0) {
       step("rename");
@@ -199,7 +204,7 @@ int store_by_rename(store &s, const struct stat *old) {
       return 0;
     }
     kept = errno != EACCES && errno != EPERM;
-    s.next("rename", "putting a new file in its place", false);
+    s.next("rename", "putting a new file in its place", [] { return false; });
   }
   unlink(tmp.c_str());
   step("remove");
