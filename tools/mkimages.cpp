@@ -512,9 +512,8 @@ void draw_compass(Image &img, int cx, int cy) {
   img.set(cx, cy, kBrass);
 }
 
-Image make_control() {
-  Image img(60, 60, kMagenta);
-  // The plate, a rounded brass-edged board hanging from the top of the screen.
+// The plate, a rounded brass-edged board hanging from the top of the screen.
+void draw_plate(Image &img) {
   constexpr int px1 = 57, py1 = 52, round = 5;
   for (int y = 0; y <= py1; ++y)
     for (int x = 0; x <= px1; ++x) {
@@ -529,22 +528,32 @@ Image make_control() {
               : trim ? (x + y < 40 ? kBrass : kBrassDark)
                      : kPlate);
     }
+}
 
-  // The power slot runs in from the top edge.
+// The power slot runs in from the top edge, with a tick every ten.
+void draw_power_slot(Image &img) {
   draw_well(img, kSlotX, 0, kSlotX + kSlotW - 1, kSlotH - 1, kSlot);
   for (int y = 9; y < kSlotH; y += 10)
     img.hline(kSlotX - 3, kSlotX - 2, y, kBrass);
   img.hline(kSlotX - 3, kSlotX - 2, kSlotH + 1, kPlateLight);
+}
 
-  draw_compass(img, 35, 11);
-
-  // The bearing in degrees, on the font's own ground.
+// The bearing in degrees, on the font's own ground.
+void draw_aim_plate(Image &img) {
   draw_text(img, kAimX + 2, 22, "AIM", kLabelInk);
   draw_well(img, kAimX - 1, kAimY - 1, kAimX + kAimDigits * kCell + 5,
             kAimY + kCell, kGround);
   const int deg_x = kAimX + kAimDigits * kCell + 2, deg_y = kAimY + 2;
   img.fill(deg_x - 1, deg_y - 1, 3, 3, kValueInk);
   img.set(deg_x, deg_y, kGround);
+}
+
+Image make_control() {
+  Image img(60, 60, kMagenta);
+  draw_plate(img);
+  draw_power_slot(img);
+  draw_compass(img, 35, 11);
+  draw_aim_plate(img);
   return img;
 }
 
@@ -816,15 +825,16 @@ void draw_flag(Image &img, int x, int ground, int height) {
   }
 }
 
-Image make_splash() {
-  Image img(320, 240);
-  constexpr int horizon = 142;
+constexpr int kHorizon = 142;
+
+// An evening sky in dithered bands, with the first stars out.
+void draw_sky(Image &img) {
   constexpr std::array<Rgb, 5> sky = {rgb(20, 18, 60), rgb(72, 34, 102),
                                       rgb(176, 66, 100), rgb(244, 138, 70),
                                       rgb(252, 214, 120)};
-  for (int y = 0; y < horizon; ++y)
+  for (int y = 0; y < kHorizon; ++y)
     for (int x = 0; x < img.width(); ++x)
-      img.set(x, y, banded(sky, y, horizon, 4, x, y));
+      img.set(x, y, banded(sky, y, kHorizon, 4, x, y));
   Rng stars(77);
   for (int i = 0; i < 40; ++i) {
     const int x = stars.below(320), y = stars.below(50);
@@ -832,10 +842,12 @@ Image make_splash() {
             y < 30 && stars.chance(30) ? rgb(255, 255, 255)
                                        : rgb(200, 180, 220));
   }
+}
 
-  // The sun, sinking, with the bands of a hot evening across its foot.
+// The sun, sinking, with the bands of a hot evening across its foot.
+void draw_sun(Image &img) {
   constexpr int sx2 = 2 * 236, sy2 = 2 * 126, sr2 = 52;
-  for (int y = 90; y < horizon; ++y)
+  for (int y = 90; y < kHorizon; ++y)
     for (int x = 200; x < 280; ++x) {
       if (!in_ellipse(x, y, sx2, sy2, sr2, sr2))
         continue;
@@ -844,36 +856,42 @@ Image make_splash() {
         continue;
       img.set(x, y, mix(rgb(255, 244, 170), rgb(255, 170, 80), y - 100, 42));
     }
+}
 
-  const auto far = hills(3, 320, horizon, 7, 10, 28);
-  const auto near = hills(11, 320, horizon, 6, 4, 14);
+// Two rows of hills on the horizon, and a line of trees along the far edge
+// of the fairway.
+void draw_distance(Image &img) {
+  const auto far = hills(3, 320, kHorizon, 7, 10, 28);
+  const auto near = hills(11, 320, kHorizon, 6, 4, 14);
   for (int x = 0; x < 320; ++x) {
-    for (int y = far[static_cast<std::size_t>(x)]; y < horizon; ++y)
+    for (int y = far[static_cast<std::size_t>(x)]; y < kHorizon; ++y)
       img.set(x, y, mix(rgb(112, 62, 112), rgb(72, 44, 96), y - 114, 28));
-    for (int y = near[static_cast<std::size_t>(x)]; y < horizon; ++y)
+    for (int y = near[static_cast<std::size_t>(x)]; y < kHorizon; ++y)
       img.set(x, y, rgb(44, 40, 78));
   }
-
-  // A line of trees along the far edge of the fairway.
   Rng woods(5);
   for (int x = -6; x < 330; x += woods.range(7, 13)) {
     const int r2 = woods.range(9, 16);
-    const int cy2 = 2 * horizon - woods.range(4, 12);
+    const int cy2 = 2 * kHorizon - woods.range(4, 12);
     fill_ellipse(img, 2 * x, cy2, r2, r2, rgb(22, 50, 44));
     fill_ellipse(img, 2 * x - 3, cy2 - 3, r2 - 6, r2 - 6, rgb(34, 66, 52));
   }
+}
 
-  // The fairway, mown in stripes that widen towards us.
-  for (int y = horizon; y < 240; ++y) {
-    const int depth = y - horizon;
+// The fairway, mown in stripes that widen towards us.
+void draw_fairway(Image &img) {
+  for (int y = kHorizon; y < 240; ++y) {
+    const int depth = y - kHorizon;
     const bool stripe = ((depth * depth) / 40 + depth / 2) / 8 % 2 == 0;
     const int clear = depth + 8 < 48 ? depth + 8 : 48; // evening haze
     const Rgb c = mix(rgb(120, 110, 70),
                       stripe ? rgb(82, 150, 60) : rgb(72, 136, 54), clear, 48);
     img.hline(0, 319, y, c);
   }
+}
 
-  // The green, the pin and a ball waiting to be putted.
+// The green, the pin and a ball waiting to be putted.
+void draw_green(Image &img) {
   constexpr int gx2 = 2 * 200, gy2 = 2 * 168, grx2 = 130, gry2 = 26;
   fill_ellipse(img, gx2, gy2 + 2, grx2 + 4, gry2 + 4, rgb(56, 112, 46));
   fill_ellipse(img, gx2, gy2, grx2, gry2, rgb(120, 196, 88));
@@ -884,8 +902,10 @@ Image make_splash() {
   fill_ellipse(img, 2 * 168, 2 * 178, 7, 7, rgb(244, 244, 240));
   img.set(166, 176, rgb(255, 255, 255));
   img.set(169, 180, rgb(196, 196, 204));
+}
 
-  // A big tree at the left, and a sand trap.
+// A big tree at the left, and a sand trap.
+void draw_big_tree(Image &img) {
   fill_ellipse(img, 2 * 96, 2 * 190, 60, 14, rgb(226, 204, 140));
   fill_ellipse(img, 2 * 96, 2 * 189, 52, 9, rgb(238, 220, 164));
   fill_ellipse(img, 2 * 44, 2 * 190, 40, 8, rgb(50, 100, 42)); // its shadow
@@ -911,8 +931,10 @@ Image make_splash() {
   }
   for (const auto &[x, y, r2] : clumps)
     draw_crown(img, leaves, 2 * x, 2 * y, r2, true);
+}
 
-  // The name, three times the font's size.
+// The name, three times the font's size, in gold.
+void draw_title(Image &img) {
   const std::string_view title = "ZARN GOLF";
   const int tx = centred(img, title, 3);
   draw_text(img, tx + 3, 20, title, rgb(60, 20, 40), 3);
@@ -924,8 +946,10 @@ Image make_splash() {
     for (int x = tx; x < tx + text_width(title, 3); ++x)
       if (img.at(x, y) == kGoldInk)
         img.set(x, y, banded(metal, y - 20, 24, 3, x, y));
+}
 
-  // What to press, on the same ground as the game's messages.
+// What to press, on the same ground as the game's messages.
+void draw_start_keys(Image &img) {
   constexpr int band = 200;
   img.fill(0, band, 320, 40, kGround);
   img.hline(0, 319, band, kBrass);
@@ -939,6 +963,18 @@ Image make_splash() {
                        {" TO START", kValueInk}};
   draw_runs(img, (img.width() - runs_width(a_line)) / 2, band + 7, a_line);
   draw_runs(img, (img.width() - runs_width(b_line)) / 2, band + 22, b_line);
+}
+
+Image make_splash() {
+  Image img(320, 240);
+  draw_sky(img);
+  draw_sun(img);
+  draw_distance(img);
+  draw_fairway(img);
+  draw_green(img);
+  draw_big_tree(img);
+  draw_title(img);
+  draw_start_keys(img);
   return img;
 }
 
@@ -996,14 +1032,8 @@ void check_every_key_shown() {
   }
 }
 
-Image make_instructs() {
-  Image img(320, 240, rgb(0, 36, 8));
-  // A brass frame with the font's ground inside, like the message boxes.
-  img.fill(2, 2, 316, 236, kBrassDark);
-  img.fill(3, 3, 314, 234, kBrass);
-  img.fill(4, 4, 312, 232, kInk);
-  img.fill(5, 5, 310, 230, kGround);
-
+// The title and a few lines on how to play; returns the y below them.
+int draw_how_to_play(Image &img) {
   const std::string_view title = "HOW TO PLAY";
   draw_text(img, centred(img, title, 2) + 2, 10, title, kInk, 2);
   draw_text(img, centred(img, title, 2), 8, title, kGoldInk, 2);
@@ -1015,11 +1045,13 @@ Image make_instructs() {
     draw_text(img, centred(img, line), y, line, kValueInk);
     y += 12;
   }
+  return y;
+}
 
-  // The table: a band on every other control and rules between the
-  // columns, since the widest entries nearly meet.
+// The table of controls from y down: a band on every other control and
+// rules between the columns, since the widest entries nearly meet.
+void draw_controls(Image &img, int y) {
   constexpr int left = 8, right = 311, col_key = 78, col_does = 148, line = 12;
-  y += 6;
   const int top = y;
   img.fill(left, y, right - left + 1, line, kPlate);
   draw_text(img, left + 1, y + 1, "BUTTON", kLabelInk);
@@ -1045,7 +1077,16 @@ Image make_instructs() {
   img.hline(left, right, y, kBrassDark);
   img.vline(col_key - 5, top, y, kBrassDark);
   img.vline(col_does - 5, top, y, kBrassDark);
+}
 
+Image make_instructs() {
+  Image img(320, 240, rgb(0, 36, 8));
+  // A brass frame with the font's ground inside, like the message boxes.
+  img.fill(2, 2, 316, 236, kBrassDark);
+  img.fill(3, 3, 314, 234, kBrass);
+  img.fill(4, 4, 312, 232, kInk);
+  img.fill(5, 5, 310, 230, kGround);
+  draw_controls(img, draw_how_to_play(img) + 6);
   const Runs back = {{"B", kGoldInk}, {" BACK", kValueInk}};
   draw_runs(img, img.width() - 10 - runs_width(back), 224, back);
   return img;
