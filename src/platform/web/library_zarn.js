@@ -53,6 +53,7 @@ mergeInto(LibraryManager.library, {
     ZARN.ctx = canvas.getContext('2d');
     ZARN.image = ZARN.ctx.createImageData(w, h);
     Module.zarnFlips = 0;
+    Module.zarnFlipTimes = [];
     if (!ZARN.listening) {
       ZARN.listening = true;
       window.addEventListener('keydown', function (e) {
@@ -74,6 +75,9 @@ mergeInto(LibraryManager.library, {
     var img = ZARN.image;
     img.data.set(HEAPU8.subarray(ptr, ptr + img.data.length));
     ZARN.ctx.putImageData(img, 0, 0);
+    // For the page's checks: how many presentations, and when the first few
+    // went out.
+    if (Module.zarnFlips < 16) Module.zarnFlipTimes.push(performance.now());
     Module.zarnFlips++;
   },
 
