@@ -121,7 +121,24 @@ bool same_format(const SDL_PixelFormat *a, const SDL_PixelFormat *b) {
          a->Gmask == b->Gmask && a->Bmask == b->Bmask;
 }
 
+// One pixel of a 24-bit picture (bytes B, G, R) in RGB565.
+inline Uint16 rgb24_to_565(const Uint8 *p) {
+  return static_cast<Uint16>((p[2] >> 3) << 11 | (p[1] >> 2) << 5 | p[0] >> 3);
+}
+
+bool is_rgb24(const SDL_PixelFormat *f) {
+  return f->BitsPerPixel == 24 && f->Rmask == 0xFF0000 && f->Gmask == 0xFF00 &&
+         f->Bmask == 0xFF;
+}
+
+bool is_rgb565(const SDL_PixelFormat *f) {
+  return f->BitsPerPixel == 16 && f->Rmask == 0xF800 && f->Gmask == 0x07E0 &&
+         f->Bmask == 0x001F;
+}
+
 // Copies a clipped rectangle; pixels of the source's key colour are skipped.
+// The game's own cases (24-bit pictures onto 24-bit pictures and onto the
+// 16-bit display) go straight; any other pair of formats pixel by pixel.
 void lower_blit(SDL_Surface *src, int sx, int sy, SDL_Surface *dst, int dx,
                 int dy, int w, int h) {
   const SDL_PixelFormat *sf = src->format, *df = dst->format;
@@ -130,6 +147,8 @@ void lower_blit(SDL_Surface *src, int sx, int sy, SDL_Surface *dst, int dx,
   Uint32 rgb = sf->Rmask | sf->Gmask | sf->Bmask;
   Uint32 key = of(src)->colorkey & rgb;
   bool same = same_format(sf, df);
+  bool from24 = is_rgb24(sf);
+  bool to565 = is_rgb565(df);
   for (int y = 0; y < h; y++) {
     const Uint8 *sp = static_cast<const Uint8 *>(src->pixels) +
                       (sy + y) * src->pitch + sx * sb;
@@ -137,20 +156,35 @@ void lower_blit(SDL_Surface *src, int sx, int sy, SDL_Surface *dst, int dx,
         static_cast<Uint8 *>(dst->pixels) + (dy + y) * dst->pitch + dx * db;
     if (same && !keyed) {
       std::memmove(dp, sp, static_cast<size_t>(w) * sb);
-      continue;
-    }
-    for (int x = 0; x < w; x++, sp += sb, dp += db) {
-      Uint32 v = get_pixel(sp, sb);
-      if (keyed && (v & rgb) == key)
-        continue;
-      if (!same) {
-        Uint32 r = expand((v & sf->Rmask) >> sf->Rshift, sf->Rloss);
-        Uint32 g = expand((v & sf->Gmask) >> sf->Gshift, sf->Gloss);
-        Uint32 b = expand((v & sf->Bmask) >> sf->Bshift, sf->Bloss);
-        v = (r >> df->Rloss) << df->Rshift | (g >> df->Gloss) << df->Gshift |
-            (b >> df->Bloss) << df->Bshift;
+    } else if (from24 && same) {
+      for (int x = 0; x < w; x++, sp += 3, dp += 3) {
+        if ((sp[0] | sp[1] << 8 | sp[2] << 16) == static_cast<int>(key))
+          continue;
+        dp[0] = sp[0];
+        dp[1] = sp[1];
+        dp[2] = sp[2];
       }
-      put_pixel(dp, db, v);
+    } else if (from24 && to565) {
+      auto *out = reinterpret_cast<Uint16 *>(dp);
+      for (int x = 0; x < w; x++, sp += 3) {
+        if (!keyed ||
+            (sp[0] | sp[1] << 8 | sp[2] << 16) != static_cast<int>(key))
+          out[x] = rgb24_to_565(sp);
+      }
+    } else {
+      for (int x = 0; x < w; x++, sp += sb, dp += db) {
+        Uint32 v = get_pixel(sp, sb);
+        if (keyed && (v & rgb) == key)
+          continue;
+        if (!same) {
+          Uint32 r = expand((v & sf->Rmask) >> sf->Rshift, sf->Rloss);
+          Uint32 g = expand((v & sf->Gmask) >> sf->Gshift, sf->Gloss);
+          Uint32 b = expand((v & sf->Bmask) >> sf->Bshift, sf->Bloss);
+          v = (r >> df->Rloss) << df->Rshift | (g >> df->Gloss) << df->Gshift |
+              (b >> df->Bloss) << df->Bshift;
+        }
+        put_pixel(dp, db, v);
+      }
     }
   }
 }

@@ -34,6 +34,8 @@ constexpr double frame_ms = 1000.0 / 60;
 
 // The frame clock's first tick; below zero until the first presentation.
 double frame_origin = -1;
+// When the last presentation went out.
+double last_present;
 // Whether anything was presented since the last empty poll.
 bool presented_since_idle;
 // Whether the next poll starts a pass of a waiting loop.
@@ -142,13 +144,16 @@ SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags) {
 
 void vid_flip(SDL_Surface *s) {
   // Each present waits for the next tick of an absolute 60 Hz schedule, as
-  // the console's display would, whatever the browser's own frame rate; the
-  // first goes out at once and starts the clock.
+  // the console's display would, whatever the browser's own frame rate. The
+  // first goes out at once and starts the clock, and so does the first after
+  // a wait of more than two frames (a prompt): the screen that answers a
+  // press shows without waiting for a tick of a schedule nobody watched.
   double now = emscripten_get_now();
-  if (frame_origin < 0)
+  if (frame_origin < 0 || now - last_present > 2 * frame_ms)
     frame_origin = now;
   else
     sleep_until(next_tick(now));
+  last_present = emscripten_get_now();
   // RGB565 widened to 8 bits a channel as SDL widens it, so that the canvas
   // narrows back to the very same 16-bit colours.
   const SDL_PixelFormat *f = s->format;
@@ -179,8 +184,10 @@ int in_poll(SDL_Event *event) {
     int e = zarn_web_next();
     if (!e) {
       // A prompt that only waits gives the browser its time; a loop that
-      // presents every pass already does in its presentations.
-      if (!presented_since_idle)
+      // presents every pass already does in its presentations. The empty
+      // poll that ends a pass with presses in it does not wait: the prompt
+      // may be done, and what follows should not be held up.
+      if (!presented_since_idle && pass_start)
         idle();
       presented_since_idle = false;
       pass_start = true;
