@@ -54,8 +54,9 @@ struct pad_button {
   int button;
 };
 constexpr pad_button pad_table[] = {
-    {0, 12}, {1, 13}, {2, 14}, {3, 15}, {4, 10}, {5, 11},
-    {8, 9},  {9, 8},  {12, 0}, {13, 4}, {14, 2}, {15, 6},
+    {0, BUTTON_A},   {1, BUTTON_B},     {2, BUTTON_X},      {3, BUTTON_Y},
+    {4, BUTTON_L},   {5, BUTTON_R},     {8, BUTTON_SELECT}, {9, BUTTON_START},
+    {12, BUTTON_UP}, {13, BUTTON_DOWN}, {14, BUTTON_LEFT},  {15, BUTTON_RIGHT},
 };
 
 int pad_to_button(int pad) {
