@@ -32,10 +32,9 @@ namespace {
 
 constexpr double frame_ms = 1000.0 / 60;
 
-// The frame clock's first tick; below zero until the first presentation.
-double frame_origin = -1;
-// When the last presentation went out.
-double last_present;
+// The tick of the 60 Hz schedule the last presentation was due at; below
+// zero until the first presentation.
+double due = -1;
 // Whether anything was presented since the last empty poll.
 bool presented_since_idle;
 // Whether the next poll starts a pass of a waiting loop.
@@ -83,10 +82,9 @@ void sleep_until(double when_ms) {
     emscripten_sleep(static_cast<unsigned>(std::ceil(left)));
 }
 
-// The frame clock's first tick after `now`.
+// The schedule's first tick after `now`.
 double next_tick(double now) {
-  return frame_origin +
-         (std::floor((now - frame_origin) / frame_ms) + 1) * frame_ms;
+  return due + (std::floor((now - due) / frame_ms) + 1) * frame_ms;
 }
 
 // Nothing pressed: nothing can change on screen before the next tick, so
@@ -94,7 +92,7 @@ double next_tick(double now) {
 void idle() {
   constexpr double margin_ms = 2;
   double now = emscripten_get_now();
-  double wake = frame_origin < 0 ? now + 1 : next_tick(now) - margin_ms;
+  double wake = due < 0 ? now + 1 : next_tick(now) - margin_ms;
   if (wake < now + 1)
     wake = now + 1;
   sleep_until(wake);
@@ -126,7 +124,7 @@ extern "C" time_t time(time_t *t) {
 
 void sys_init(Uint32 flags) {
   SDL_Init(flags);
-  frame_origin = -1;
+  due = -1;
   presented_since_idle = false;
   pass_start = true;
 }
@@ -144,17 +142,22 @@ SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags) {
 }
 
 void vid_flip(SDL_Surface *s) {
-  // Each present waits for the next tick of an absolute 60 Hz schedule, as
-  // the console's display would, whatever the browser's own frame rate. The
-  // first goes out at once and starts the clock, and so does the first after
-  // a wait of more than two frames (a prompt): the screen that answers a
-  // press shows without waiting for a tick of a schedule nobody watched.
+  // Presentations follow an absolute 60 Hz schedule, one per tick, as the
+  // console's display would, whatever the browser's own frame rate: each
+  // waits for the tick after the last one's. A browser's timers fire late
+  // when the machine is busy; a presentation that finds its tick already
+  // past goes out at once, so the meter still swings 60 steps a second. The
+  // first, and the first after a wait of more than four frames (a prompt),
+  // goes out at once and starts the schedule afresh: the screen that
+  // answers a press does not wait for a tick nobody watched.
   double now = emscripten_get_now();
-  if (frame_origin < 0 || now - last_present > 2 * frame_ms)
-    frame_origin = now;
-  else
-    sleep_until(next_tick(now));
-  last_present = emscripten_get_now();
+  double next = due + frame_ms;
+  if (due < 0 || now > next + 4 * frame_ms) {
+    due = now;
+  } else {
+    sleep_until(next);
+    due = next;
+  }
   // RGB565 widened to 8 bits a channel as SDL widens it, so that the canvas
   // narrows back to the very same 16-bit colours.
   const SDL_PixelFormat *f = s->format;
