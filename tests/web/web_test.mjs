@@ -117,7 +117,12 @@ try {
       return ((f1 - f0) * 1000) / (t1 - t0);
     });
     expect(rate >= 60 * 0.97 && rate <= 60 * 1.03, `${rate.toFixed(2)} steps a second`);
-    if (screenshot) await page.screenshot({ path: screenshot });
+    if (screenshot) {
+      const box = await page.locator('#screen').boundingBox();
+      const clip = { x: Math.round(box.x), y: Math.round(box.y),
+                     width: Math.round(box.width), height: Math.round(box.height) };
+      await page.screenshot({ path: screenshot, clip });
+    }
   });
 
   await check("a shot's report", async () => {
