@@ -225,11 +225,15 @@ int in_poll(SDL_Event *event) {
   }
 }
 
-void sys_handover(const char *, const char *) {
+void sys_handover(const char *dir, const char *path) {
   // The console's menu would replace the game's process; here the page
   // shows its own end screen and the game is over.
-  if (sys_test.handover)
-    return sys_test.handover("", "");
+  std::fflush(stdout);
+  if (sys_test.handover) {
+    char *const argv[] = {const_cast<char *>(path), nullptr};
+    sys_test.handover(dir, path, argv);
+    return;
+  }
   zarn_web_end();
   stop();
 }
