@@ -10,6 +10,35 @@
 // Terrain codes of the grid `hole`.
 enum { ROUGH = 0, TREES, FAIRWAY, WATER, BUNKER, GREEN, CUP, TEE };
 
+// The play area: COLUMNS x ROWS cells, each drawn as a CELL x CELL pixel
+// tile at (CELL * x, CELL * y). Font glyphs are CELL x CELL too.
+enum {
+  COLUMNS = 32,
+  ROWS = 22,
+  LASTCOLUMN = COLUMNS - 1,
+  LASTROW = ROWS - 1,
+  CELL = 10,
+};
+
+// The five kinds of message box, as draw_msgbox takes and logs them.
+enum {
+  BOX_LINE = 1,  // one line: where the ball lies
+  BOX_TWO_LINES, // two lines: penalties, holing, the quit question
+  BOX_BOARD,     // the leaderboard
+  BOX_WIDE,      // one wide line: a tree rebound, a miss-hit
+  BOX_STANDINGS, // the round end
+};
+
+// Colour indices: the rows of the font sheet the game draws with.
+enum {
+  INK_LABEL = 0,    // labels, column heads
+  INK_VALUE = 1,    // values, lie reports, the second line of a message
+  INK_WARNING = 2,  // the first line of a warning
+  INK_HEADLINE = 4, // holed out, the totals, the round end's choice
+  INK_TABLE = 6,    // leaderboard rows, the round's figures, a miss-hit
+  INK_VERDICT = 8,  // the round end's verdict
+};
+
 // Console button indices, as joystick 0 delivers them.
 enum {
   BUTTON_UP = 0,
@@ -32,8 +61,8 @@ struct course_entry {
 };
 
 struct player {
-  int x;     // ball column, 0 ... 31
-  int y;     // ball row, 0 ... 21
+  int x;     // ball column, 0 ... LASTCOLUMN
+  int y;     // ball row, 0 ... LASTROW
   int shots; // strokes on the current hole, penalties included
 };
 
@@ -75,7 +104,7 @@ extern char shotmessage[80];
 extern course_entry course[10];
 // The ball and the strokes on this hole.
 extern player pl_1;
-// Terrain [x][y]; the play area is 32 x 22, the rest stays 0.
+// Terrain [x][y]; the play area is COLUMNS x ROWS, the rest stays 0.
 extern int hole[33][25];
 // Sines in 5-degree steps, read by cosine and sine.
 extern const float lookup[20];
@@ -165,7 +194,11 @@ int find_letter(unsigned char ch);
 // Draws one glyph (nothing for a space); draw_string.
 void draw_letter(SDL_Surface *surface, int x, int y, int colour,
                  unsigned char ch);
-// Draws a text from left to right, 10 pixels a character; everything that
+// Draws a text from left to right, CELL pixels a character; everything that
 // shows text.
 void draw_string(SDL_Surface *surface, int x, int y, int colour,
                  const char *text);
+// Formats a text into shotmessage and draws it on the screen from there;
+// every message and line of the game's screens.
+void draw_text(int x, int y, int colour, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
