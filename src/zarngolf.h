@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include "platform.h" // the console's buttons, among the rest
+
 // Terrain codes of the grid `hole`.
 enum { ROUGH = 0, TREES, FAIRWAY, WATER, BUNKER, GREEN, CUP, TEE };
 
@@ -37,21 +39,6 @@ enum {
   INK_HEADLINE = 4, // holed out, the totals, the round end's choice
   INK_TABLE = 6,    // leaderboard rows, the round's figures, a miss-hit
   INK_VERDICT = 8,  // the round end's verdict
-};
-
-// Console button indices, as joystick 0 delivers them.
-enum {
-  BUTTON_UP = 0,
-  BUTTON_LEFT = 2,
-  BUTTON_DOWN = 4,
-  BUTTON_RIGHT = 6,
-  BUTTON_SELECT = 9,
-  BUTTON_L = 10,
-  BUTTON_R = 11,
-  BUTTON_A = 12,
-  BUTTON_B = 13,
-  BUTTON_X = 14,
-  BUTTON_Y = 15,
 };
 
 struct course_entry {
