@@ -83,14 +83,6 @@ constexpr bool one_line_per_code() {
 }
 static_assert(one_line_per_code(), "lie_lines: one row per terrain code");
 
-// The two-line boxes: penalties and holing.
-void two_line_box(int x1, int colour1, const char *line1, int x2,
-                  const char *line2) {
-  draw_msgbox(BOX_TWO_LINES);
-  draw_text(x1, 99, colour1, "%s", line1);
-  draw_text(x2, 111, INK_VALUE, "%s", line2);
-}
-
 // Rebounds and miss-hits interrupt the shot before the ball moves.
 void interrupt_shot() {
   vid_flip(screen);
@@ -172,9 +164,8 @@ void do_calc() {
     }
     if (lie == CUP) {
       pl_1.shots += 1; // the holing stroke, ahead of the score it shows
-      draw_msgbox(BOX_TWO_LINES);
-      draw_text(85, 99, INK_HEADLINE, "   HOLED OUT   ");
-      draw_text(80, 111, INK_VALUE, "   IN %d SHOTS   ", pl_1.shots);
+      two_line_box(85, INK_HEADLINE, "   HOLED OUT   ", 80, "   IN %d SHOTS   ",
+                   pl_1.shots);
       holeno += 1;
       printf("HOLENO : %d\n", holeno);
     }

@@ -36,10 +36,14 @@ void draw_string(SDL_Surface *surface, int x, int y, int colour,
   }
 }
 
+void draw_text_va(int x, int y, int colour, const char *format, va_list args) {
+  vsnprintf(shotmessage, sizeof shotmessage, format, args);
+  draw_string(screen, x, y, colour, shotmessage);
+}
+
 void draw_text(int x, int y, int colour, const char *format, ...) {
   va_list args;
   va_start(args, format);
-  vsnprintf(shotmessage, sizeof shotmessage, format, args);
+  draw_text_va(x, y, colour, format, args);
   va_end(args);
-  draw_string(screen, x, y, colour, shotmessage);
 }

@@ -7,6 +7,8 @@
 
 #include <SDL.h>
 
+#include <cstdarg>
+
 #include "platform.h" // the console's buttons, among the rest
 
 // Terrain codes of the grid `hole`.
@@ -99,6 +101,10 @@ extern const float lookup[20];
 // main (module main): start-up, the main loop and exit.
 
 // --- general -----------------------------------------------------------------
+// Puts every global above back as it is at program start: zero, the pictures
+// released, the display left to SDL. For a program that runs the game more
+// than once (the tests); the game itself never calls it.
+void clear_state();
 // Resets a round; main at start-up, final_standings on play again.
 void initial_values();
 // Starts SDL, the display and joystick 0; main at start-up.
@@ -166,8 +172,15 @@ void display_ball();
 void display_info();
 // The control panel and the aim, then presents; main loop.
 void display_control();
-// Logs and draws message box 1..5 (no present); every message.
+// Logs and draws message box BOX_LINE..BOX_STANDINGS (no present); every
+// message.
 void draw_msgbox(int kind);
+// A two-line message: box BOX_TWO_LINES, line1 at y 99 in colour1, then
+// the second line formatted at y 111 in INK_VALUE (no present); penalties,
+// holing and the quit question.
+void two_line_box(int x1, int colour1, const char *line1, int x2,
+                  const char *format2, ...)
+    __attribute__((format(printf, 5, 6)));
 // A BMP picture, or null; the start screens and gfx_init.
 SDL_Surface *load_picture(const char *path);
 // The aim's three-digit figure; display_control and get_angle.
@@ -189,3 +202,6 @@ void draw_string(SDL_Surface *surface, int x, int y, int colour,
 // every message and line of the game's screens.
 void draw_text(int x, int y, int colour, const char *format, ...)
     __attribute__((format(printf, 4, 5)));
+// The same, the arguments in a va_list; two_line_box.
+void draw_text_va(int x, int y, int colour, const char *format, va_list args)
+    __attribute__((format(printf, 4, 0)));
