@@ -2,6 +2,7 @@
 // the message boxes.
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 
 #include "platform.h"
 #include "zarngolf.h"

@@ -24,7 +24,8 @@ void vid_flip(SDL_Surface *surface);
 // console's joystick button-down events; closing the window ends the program.
 int in_poll(SDL_Event *event);
 
-// chdir(dir) and execl(path, path, NULL); returns only if the exec failed.
+// chdir(dir), then the process becomes `path` with the argument list
+// {path, NULL}; returns only if that failed.
 void sys_handover(const char *dir, const char *path);
 
 // A BMP picture, or null if it cannot be loaded.
@@ -55,7 +56,7 @@ struct sys_hooks {
   void (*flip)(SDL_Surface *shown);
   // Instead of exit(); must not return.
   void (*exit)(int status);
-  // Instead of chdir and exec.
-  void (*handover)(const char *dir, const char *path);
+  // Instead of chdir and exec: the folder, the program and its arguments.
+  void (*handover)(const char *dir, const char *path, char *const argv[]);
 };
 extern sys_hooks sys_test;
