@@ -205,6 +205,8 @@ void install_hooks(const std::vector<Step> &script, bool keep_frames) {
   sys_test.handover = on_handover;
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // Scripted presses are joystick button numbers, passed on as they are.
+  setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "0", 1);
 }
 
 // Runs f with the sandbox as the working directory.
