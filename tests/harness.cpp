@@ -87,6 +87,7 @@ struct Runner {
   std::vector<Frame> seen;
   long flips = 0;
   bool handed_over = false;
+  std::vector<std::string> env;
 } runner;
 
 void push(const Event &e) {
@@ -103,6 +104,7 @@ void push(const Event &e) {
     ev.type = e.kind == Ev::Key ? SDL_KEYDOWN : SDL_KEYUP;
     ev.key.state = e.kind == Ev::Key ? SDL_PRESSED : SDL_RELEASED;
     ev.key.keysym.sym = static_cast<SDLKey>(e.code);
+    ev.key.keysym.mod = static_cast<SDLMod>(e.mod);
     break;
   case Ev::Quit: ev.type = SDL_QUIT; break;
   }
@@ -176,7 +178,12 @@ void on_flip(SDL_Surface *s) {
 
 [[noreturn]] void on_exit(int status) { throw GameExit{status}; }
 
-void on_handover(const char *, const char *) { runner.handed_over = true; }
+void on_handover(const char *, const char *) {
+  runner.handed_over = true;
+  runner.env.clear();
+  for (char **e = environ; *e; e++)
+    runner.env.push_back(*e);
+}
 
 // Everything the program holds is zero when it starts.
 void reset_state() {
@@ -262,7 +269,9 @@ Step together(std::initializer_list<int> buttons, int wait) {
   return s;
 }
 
-Step key(SDLKey k, int wait) { return Step{wait, {{Ev::Key, k}}}; }
+Step key(SDLKey k, int wait, int mod) {
+  return Step{wait, {{Ev::Key, k, mod}}};
+}
 
 Step close_window(int wait) { return Step{wait, {{Ev::Quit, 0}}}; }
 
@@ -330,6 +339,7 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
   }
   res.out = slurp(out_path);
   res.handed_over = runner.handed_over;
+  res.env = std::move(runner.env);
   res.seen = std::move(runner.seen);
   res.last = std::move(runner.last);
   res.flips = runner.flips;

@@ -22,6 +22,7 @@ enum class Ev { Button, Key, KeyUp, Quit };
 struct Event {
   Ev kind;
   int code;
+  int mod = 0; // keys: the modifiers held (SDLMod)
 };
 
 // Events pushed together at the start of one pass of a waiting loop, after
@@ -37,7 +38,7 @@ struct Step {
 
 Step press(int button, int wait = 0);
 Step together(std::initializer_list<int> buttons, int wait = 0);
-Step key(SDLKey k, int wait = 0);
+Step key(SDLKey k, int wait = 0, int mod = 0);
 Step close_window(int wait = 0);
 void append(std::vector<Step> &script, const std::vector<Step> &more);
 
@@ -62,6 +63,7 @@ struct Result {
   std::string out;                // standard output
   std::optional<int> status;      // exit status; empty if the script ran out
   bool handed_over = false;       // tidy_up tried the menu program
+  std::vector<std::string> env;   // the environment it would have passed on
   std::vector<Frame> seen;        // the display when each step was pressed
   Frame last;                     // the last frame presented
   long flips = 0;                 // presentations
