@@ -16,29 +16,34 @@ bool in_rounded(float px, float py, float x, float y, float w, float h,
   return (px - cx) * (px - cx) + (py - cy) * (py - cy) <= r * r;
 }
 
+// `colour` where `in`, else -1 (nothing painted).
+long hit(bool in, uint32_t colour) {
+  return in ? static_cast<long>(colour) : -1;
+}
+
 // The colour the shape paints at (px, py), or -1 where it paints nothing.
 long paint(const icon_shape &s, float px, float py) {
   switch (s.kind) {
   case ICON_RECT:
-    return in_rounded(px, py, s.x, s.y, s.w, s.h, s.r) ? s.fill : -1;
+    return hit(in_rounded(px, py, s.x, s.y, s.w, s.h, s.r), s.fill);
   case ICON_FRAME: {
     float l = s.line / 2;
     bool outer =
         in_rounded(px, py, s.x - l, s.y - l, s.w + 2 * l, s.h + 2 * l, s.r + l);
     bool inner =
         in_rounded(px, py, s.x + l, s.y + l, s.w - 2 * l, s.h - 2 * l, s.r - l);
-    return outer && !inner ? s.edge : -1;
+    return hit(outer && !inner, s.edge);
   }
   case ICON_ELLIPSE: {
     float dx = (px - s.x) / s.w, dy = (py - s.y) / s.h;
-    return dx * dx + dy * dy <= 1 ? s.fill : -1;
+    return hit(dx * dx + dy * dy <= 1, s.fill);
   }
   case ICON_CIRCLE: {
     float d2 = (px - s.x) * (px - s.x) + (py - s.y) * (py - s.y);
     float lo = s.r - s.line / 2, hi = s.r + s.line / 2;
     if (d2 <= hi * hi && d2 >= lo * lo)
       return s.edge;
-    return d2 <= s.r * s.r ? s.fill : -1;
+    return hit(d2 <= s.r * s.r, s.fill);
   }
   case ICON_FLAG: {
     // Left of the upper edge and of the lower edge, right of the staff.
@@ -48,7 +53,7 @@ long paint(const icon_shape &s, float px, float py) {
     float upper = (tip_x - s.x) * (py - s.y) - (tip_y - s.y) * (px - s.x);
     float lower =
         (tip_x - s.x) * (py - (s.y + s.h)) - (tip_y - (s.y + s.h)) * (px - s.x);
-    return upper >= 0 && lower <= 0 ? s.fill : -1;
+    return hit(upper >= 0 && lower <= 0, s.fill);
   }
   }
   return -1;

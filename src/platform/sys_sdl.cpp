@@ -223,7 +223,13 @@ void set_icon() {
                                0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000);
   if (!icon)
     return;
-  SDL_WM_SetIcon(icon, nullptr);
+  // SDL 1.2 takes what shows through as a mask of bits, row by row, the
+  // first pixel in the high bit; without one it shows the whole square.
+  static Uint8 mask[icon_size * icon_size / 8];
+  for (int i = 0; i < icon_size * icon_size; i++)
+    if (pixels[i] >> 31)
+      mask[i / 8] |= static_cast<Uint8>(0x80 >> (i % 8));
+  SDL_WM_SetIcon(icon, mask);
   SDL_FreeSurface(icon);
 }
 
