@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(g++ cmake make pkg-config libsdl1.2-compat-dev libgtest-dev libgmock-dev
       libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
-      desktop-file-utils dpkg-dev file libx11-dev libsdl2-dev jwm)
+      desktop-file-utils dpkg-dev file libx11-dev lintian mandoc appstream
+      libsdl2-dev jwm)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

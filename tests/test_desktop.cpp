@@ -77,15 +77,15 @@ TEST(Handover, TheMenuProgramGetsTheEnvironmentAsTheUserHadIt) {
     ASSERT_TRUE(r.handed_over);
     for (auto [name, value] : user) {
       SCOPED_TRACE(name);
-      std::optional<std::string> passed = var_in(r.env, name);
+      std::optional<std::string> passed = var_in(r.handover_env, name);
       if (value)
         EXPECT_EQ(passed, std::optional<std::string>(value));
       else
         EXPECT_EQ(passed, std::nullopt);
     }
     // Set by the test program as a user would, and kept.
-    EXPECT_EQ(var_in(r.env, "SDL_AUDIODRIVER"), "dummy");
-    EXPECT_EQ(var_in(r.env, "SDL12COMPAT_USE_GAME_CONTROLLERS"), "0");
+    EXPECT_EQ(var_in(r.handover_env, "SDL_AUDIODRIVER"), "dummy");
+    EXPECT_EQ(var_in(r.handover_env, "SDL12COMPAT_USE_GAME_CONTROLLERS"), "0");
     for (auto &[name, value] : before) {
       if (value)
         setenv(name.c_str(), value->c_str(), 1);
