@@ -15,10 +15,9 @@ SDL_Joystick *pad;
 int pad_index = -1;
 Uint32 started;
 
-template <typename F> F *sym(F *, const char *name) {
-  return reinterpret_cast<F *>(dlsym(lib, name));
-}
-#define SDL2(f) (*sym(&f, #f))
+// SDL 2's function `f`, looked up in that library by name. decltype only
+// reads its type: the program never links SDL 2 itself.
+#define SDL2(f) (*reinterpret_cast<decltype(&f)>(dlsym(lib, #f)))
 
 } // namespace
 
