@@ -122,6 +122,9 @@ extern "C" time_t time(time_t *t) {
   return now;
 }
 
+// A page has no command line.
+void sys_args(int, char *[]) {}
+
 void sys_init(Uint32 flags) {
   SDL_Init(flags);
   due = -1;
