@@ -21,6 +21,7 @@
 #include "harness.h"
 #include "player.h"
 #include "reliability.h"
+#include "spawn_child.h"
 #include "zarngolf.h"
 
 using harness::press;
@@ -221,8 +222,8 @@ Writer start_writer(const std::string &dir) {
   posix_spawn_file_actions_addclose(&fa, fds[0]);
   const char *argv[] = {ZARN_HANDICAP_WRITER, dir.c_str(), "11", "22", nullptr};
   Writer w;
-  if (posix_spawn(&w.pid, ZARN_HANDICAP_WRITER, &fa, nullptr,
-                  const_cast<char **>(argv), environ) != 0)
+  if (spawn_child(&w.pid, ZARN_HANDICAP_WRITER, &fa, const_cast<char **>(argv),
+                  environ) != 0)
     w.pid = -1;
   posix_spawn_file_actions_destroy(&fa);
   close(fds[1]);

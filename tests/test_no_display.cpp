@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "spawn_child.h"
 
 extern char **environ;
 
@@ -61,7 +62,7 @@ Child start_game(const std::string &dir, std::optional<std::string> driver) {
   posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
   char *argv[] = {const_cast<char *>(ZARN_GAME_BIN), nullptr};
   Child r;
-  if (posix_spawn(&r.pid, ZARN_GAME_BIN, &fa, nullptr, argv, envp.data()) != 0)
+  if (spawn_child(&r.pid, ZARN_GAME_BIN, &fa, argv, envp.data()) != 0)
     r.pid = -1;
   posix_spawn_file_actions_destroy(&fa);
   close(out[1]);
