@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 namespace harness {
 time_t clock_now = 1700000000;
-}
+std::vector<time_t> clock_reads;
+} // namespace harness
 
 // Under the sanitizers: full stacks, so that a leak of sdl12-compat 1.2.60's
 // own (it never frees the shadow surfaces it makes for the video mode) can be
@@ -40,6 +41,7 @@ extern "C" const char *__ubsan_default_options() {
 extern "C" time_t time(time_t *t) noexcept {
   if (t)
     *t = harness::clock_now;
+  harness::clock_reads.push_back(harness::clock_now);
   return harness::clock_now;
 }
 
@@ -83,10 +85,14 @@ struct Runner {
   std::string out_path;
   long out_read = 0;
   bool keep_frames = true;
+  bool hash_frames = false;
+  std::vector<uint64_t> hashes;
   Frame last;
   std::vector<Frame> seen;
   long flips = 0;
   bool handed_over = false;
+  std::string handover_dir, handover_path;
+  std::vector<std::string> handover_args;
 } runner;
 
 void push(const Event &e) {
@@ -146,6 +152,8 @@ void on_poll(bool pass_start) {
   }
   if (r.keep_frames)
     r.seen.push_back(r.last);
+  if (s.clock)
+    clock_now = *s.clock;
   for (const Event &e : s.events)
     push(e);
   r.next++;
@@ -170,13 +178,24 @@ Frame grab(SDL_Surface *s) {
 
 void on_flip(SDL_Surface *s) {
   runner.flips++;
-  if (runner.keep_frames)
-    runner.last = grab(s);
+  if (runner.keep_frames || runner.hash_frames) {
+    Frame f = grab(s);
+    if (runner.hash_frames)
+      runner.hashes.push_back(hash_frame(f));
+    if (runner.keep_frames)
+      runner.last = std::move(f);
+  }
 }
 
 [[noreturn]] void on_exit(int status) { throw GameExit{status}; }
 
-void on_handover(const char *, const char *) { runner.handed_over = true; }
+void on_handover(const char *dir, const char *path, char *const argv[]) {
+  runner.handed_over = true;
+  runner.handover_dir = dir;
+  runner.handover_path = path;
+  for (char *const *a = argv; *a; a++)
+    runner.handover_args.push_back(*a);
+}
 
 // Everything the program holds is zero when it starts.
 void reset_state() {
@@ -272,6 +291,16 @@ uint16_t rgb(int r, int g, int b) {
   return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
+uint64_t hash_frame(const Frame &f) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (uint16_t v : f)
+    for (int byte : {v & 0xff, v >> 8}) {
+      h ^= static_cast<uint64_t>(byte);
+      h *= 0x100000001b3ULL;
+    }
+  return h;
+}
+
 Sandbox::Sandbox() {
   char tmpl[] = "/tmp/zarngolf-test-XXXXXX";
   if (!mkdtemp(tmpl))
@@ -309,6 +338,8 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
   reset_state();
   install_hooks(script, setup.keep_frames);
   runner.more = setup.more;
+  runner.hash_frames = setup.hash_frames;
+  clock_reads.clear();
 
   Result res;
   std::string out_path = box.dir + "/stdout.txt";
@@ -328,6 +359,11 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
   }
   res.out = slurp(out_path);
   res.handed_over = runner.handed_over;
+  res.handover_dir = runner.handover_dir;
+  res.handover_path = runner.handover_path;
+  res.handover_args = runner.handover_args;
+  res.frame_hashes = std::move(runner.hashes);
+  res.seeds = clock_reads;
   res.seen = std::move(runner.seen);
   res.last = std::move(runner.last);
   res.flips = runner.flips;

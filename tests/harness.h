@@ -17,6 +17,8 @@ namespace harness {
 
 // What time() returns in the test program: the generator's seed.
 extern time_t clock_now;
+// What time() returned during the last play(), in order: the seeds.
+extern std::vector<time_t> clock_reads;
 
 enum class Ev { Button, Key, KeyUp, Quit };
 struct Event {
@@ -33,6 +35,9 @@ struct Event {
 struct Step {
   int wait = 0;
   std::vector<Event> events;
+  // The clock is set to this as the presses are made (the holes generated
+  // from then on take it as their seed).
+  std::optional<time_t> clock;
 };
 
 Step press(int button, int wait = 0);
@@ -44,6 +49,9 @@ void append(std::vector<Step> &script, const std::vector<Step> &more);
 using Frame = std::vector<uint16_t>; // 320 x 240, as presented
 
 uint16_t rgb(int r, int g, int b); // a colour in the display's format
+// FNV-1a over the 16-bit pixel values, low byte first: the same on any
+// machine, whatever its byte order.
+uint64_t hash_frame(const Frame &f);
 inline uint16_t at(const Frame &f, int x, int y) { return f[y * 320 + x]; }
 
 // A working directory holding images/ with the game's pictures.
@@ -59,19 +67,26 @@ struct Sandbox {
 };
 
 struct Result {
-  std::string out;                // standard output
-  std::optional<int> status;      // exit status; empty if the script ran out
-  bool handed_over = false;       // tidy_up tried the menu program
+  std::string out;           // standard output
+  std::optional<int> status; // exit status; empty if the script ran out
+  bool handed_over = false;  // tidy_up tried the menu program
+  // What the hand-over asked for: the folder, the program, its arguments.
+  std::string handover_dir, handover_path;
+  std::vector<std::string> handover_args;
   std::vector<Frame> seen;        // the display when each step was pressed
   Frame last;                     // the last frame presented
   long flips = 0;                 // presentations
   std::optional<std::string> cfg; // images/Zarn.cfg afterwards
+  // With Setup::hash_frames: one hash_frame() per presentation, in order.
+  std::vector<uint64_t> frame_hashes;
+  std::vector<time_t> seeds; // what time() returned, in order
 };
 
 struct Setup {
   std::optional<std::string> cfg;               // handicap file before the run
   std::function<void(const Sandbox &)> prepare; // change the sandbox first
   bool keep_frames = true;
+  bool hash_frames = false;
   // Called at the start of every pass after the script ran out, with the
   // standard output written since the last call; returns a step to push, or
   // nothing to end the run (scripted players).

@@ -3,32 +3,15 @@
 #include <climits>
 #include <sstream>
 
+#include "rules.h"
 #include "zarngolf.h"
 
 namespace scripted {
 
 namespace {
 
-// The game's table trigonometry for multiples of 5, without its log lines.
-float table(int angle, bool want_cos) {
-  int q = angle / 90 % 4, a = angle % 90;
-  int down = a / 5, up = (90 - a) / 5;
-  bool cos_up = q % 2 == 0;
-  float v = lookup[want_cos == cos_up ? up : down];
-  bool neg = want_cos ? (q == 1 || q == 2) : (q == 2 || q == 3);
-  return neg ? -v : v;
-}
-
-struct Landing {
-  int x, y;
-  bool out;
-};
-
-Landing land(int x, int y, int aim, float strength) {
-  y += static_cast<int>(-strength * table(aim, true));
-  x += static_cast<int>(table(aim, false) * strength);
-  return {x, y, x < 0 || x > 31 || y < 0 || y > 21};
-}
+using rules::land;
+using rules::Landing;
 
 int badness(const Landing &l, int cx, int cy) {
   if (l.out)
@@ -57,9 +40,7 @@ void plan_shot(int &aim, int &power) {
   aim = 0;
   power = 1;
   for (int p = 1; p <= 40; p++) {
-    float s = static_cast<float>(p) * 1.5f;
-    float t = s * step;
-    s = t + t;
+    float s = rules::carry(p, step);
     for (int a = 0; a < 360; a += 5) {
       int worst = 0;
       // From the rough the shot carries a third or a quarter: plan for both.
@@ -74,6 +55,17 @@ void plan_shot(int &aim, int &power) {
         best = worst, aim = a, power = p;
     }
   }
+}
+
+harness::Step aim_presses(int aim) {
+  harness::Step s;
+  s.events.push_back({harness::Ev::Button, BUTTON_UP});
+  int turns = aim / 5;
+  bool left = turns > 36;
+  for (int i = 0; i < (left ? 72 - turns : turns); i++)
+    s.events.push_back({harness::Ev::Button, left ? BUTTON_L : BUTTON_R});
+  s.events.push_back({harness::Ev::Button, BUTTON_Y});
+  return s;
 }
 
 std::optional<harness::Step> Player::operator()(const std::string &fresh) {
@@ -108,15 +100,8 @@ std::optional<harness::Step> Player::operator()(const std::string &fresh) {
     }
     int aim, power;
     plan_shot(aim, power);
-    harness::Step s;
-    s.events.push_back({harness::Ev::Button, BUTTON_UP});
-    int turns = aim / 5;
-    bool left = turns > 36;
-    for (int i = 0; i < (left ? 72 - turns : turns); i++)
-      s.events.push_back({harness::Ev::Button, left ? BUTTON_L : BUTTON_R});
-    s.events.push_back({harness::Ev::Button, BUTTON_Y});
     meter_power_ = power;
-    return s;
+    return aim_presses(aim);
   }
   // The verdict may be followed by a line of the handicap store.
   bool round_end = round_end_;

@@ -39,4 +39,8 @@ private:
 // The best multiple-of-5 aim and power from the ball towards the cup.
 void plan_shot(int &aim, int &power);
 
+// The presses that set a multiple-of-5 aim from UP, the shorter way round
+// with R or L, then Y.
+harness::Step aim_presses(int aim);
+
 } // namespace scripted

@@ -156,14 +156,16 @@ int in_poll(SDL_Event *event) {
 
 void sys_handover(const char *dir, const char *path) {
   std::fflush(stdout);
+  // The menu program gets its own path as argument 0 and nothing else.
+  char *const argv[] = {const_cast<char *>(path), nullptr};
   if (sys_test.handover) {
-    sys_test.handover(dir, path);
+    sys_test.handover(dir, path, argv);
     return;
   }
   if (chdir(dir) != 0) {
     // As on the console: the menu is started by its full path regardless.
   }
-  execl(path, path, static_cast<char *>(nullptr));
+  execv(path, argv);
 }
 
 void sys_exit(int status) {
