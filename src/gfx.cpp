@@ -1,6 +1,7 @@
 // Pictures, the play field, the information line, the control panel and
 // the message boxes.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform.h"

@@ -1,8 +1,8 @@
 // Starting the game or a helper program as a child of a test. Every test that
-// does so goes through spawn_child: in a cross build the children are the
-// target's programs, and with no binfmt handler on the build machine a plain
-// spawn of one fails (ENOEXEC after a successful fork), so they run through
-// the emulator the tests themselves run under.
+// does so goes through spawn_child or exec_child: in a cross build the children
+// are the target's programs, and with no binfmt handler on the build machine a
+// plain spawn of one fails (ENOEXEC after a successful fork), so they run
+// through the emulator the tests themselves run under.
 #pragma once
 
 #include <spawn.h>
@@ -16,5 +16,7 @@ int spawn_child(pid_t *pid, const char *path,
                 const posix_spawn_file_actions_t *actions, char *const argv[],
                 char *const envp[]);
 
-// The emulator's command, null-terminated; empty (just the null) natively.
-const char *const *child_emulator();
+// As execv(path, argv), through the same emulator: for a child forked by
+// hand that changes itself (its user, its descriptors) before it becomes the
+// program. Returns only if that failed.
+int exec_child(const char *path, char *const argv[]);
