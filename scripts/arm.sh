@@ -38,26 +38,18 @@ machine() { case $1 in armhf) echo "32-bit LSB .* ARM, EABI5" ;; arm64) echo "64
 # hundred times longer.
 install_missing() {
   bash scripts/deps.sh
-  local sudo="" a p missing=() add=()
+  local sudo="" a pkgs=()
   [ "$(id -u)" -eq 0 ] || sudo="sudo"
   for a in "${arches[@]}"; do
-    dpkg --print-foreign-architectures | grep -qx "$a" || add+=("$a")
-    for p in "crossbuild-essential-$a" qemu-user-static "libsdl1.2-compat-dev:$a" \
-      "libgtest-dev:$a" "libgmock-dev:$a" "libstdc++6:$a" "libudev1:$a" \
-      "libx11-dev:$a"; do
-      dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" ||
-        missing+=("$p")
-    done
+    if ! dpkg --print-foreign-architectures | grep -qx "$a"; then
+      echo "adding the $a architecture to dpkg" >&2
+      $sudo dpkg --add-architecture "$a"
+    fi
+    pkgs+=("crossbuild-essential-$a" "libsdl1.2-compat-dev:$a" "libgtest-dev:$a"
+      "libgmock-dev:$a" "libstdc++6:$a" "libudev1:$a" "libx11-dev:$a")
   done
-  [ ${#missing[@]} -eq 0 ] && [ ${#add[@]} -eq 0 ] && return 0
-  for a in "${add[@]}"; do
-    echo "adding the $a architecture to dpkg" >&2
-    $sudo dpkg --add-architecture "$a"
-  done
-  echo "installing: ${missing[*]}" >&2
-  $sudo apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq \
-    --no-install-recommends "${missing[@]}" >&2
+  # Anything missing means an apt-get update first, a new architecture's too.
+  bash scripts/apt-install.sh qemu-user-static "${pkgs[@]}"
 }
 
 # --- The package --------------------------------------------------------------
