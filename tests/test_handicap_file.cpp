@@ -20,6 +20,7 @@
 #include "harness.h"
 #include "player.h"
 #include "reliability.h"
+#include "spawn_child.h"
 #include "zarngolf.h"
 
 using harness::press;
@@ -504,8 +505,9 @@ Stopped run_writer(const std::string &dir, int value, int stop, bool nobody) {
     if (nobody)
       reliability::become_nobody();
     std::string v = std::to_string(value), n = std::to_string(stop);
-    execl(ZARN_HANDICAP_WRITER, ZARN_HANDICAP_WRITER, dir.c_str(), v.c_str(),
-          n.c_str(), nullptr);
+    const char *argv[] = {ZARN_HANDICAP_WRITER, dir.c_str(), v.c_str(),
+                          n.c_str(), nullptr};
+    exec_child(ZARN_HANDICAP_WRITER, const_cast<char **>(argv));
     _exit(127);
   }
   close(fds[1]);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "spawn_child.h"
 
 extern char **environ;
 
@@ -78,8 +79,7 @@ Child start_game(const std::string &dir, std::optional<std::string> driver,
     argv.push_back(a.data());
   argv.push_back(nullptr);
   Child r;
-  if (posix_spawn(&r.pid, ZARN_GAME_BIN, &fa, nullptr, argv.data(),
-                  envp.data()) != 0)
+  if (spawn_child(&r.pid, ZARN_GAME_BIN, &fa, argv.data(), envp.data()) != 0)
     r.pid = -1;
   posix_spawn_file_actions_destroy(&fa);
   close(out[1]);

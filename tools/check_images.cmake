@@ -4,6 +4,8 @@
 #   OUT       a directory to draw into (emptied first)
 #   EXPECTED  the committed pictures
 #   NAMES     the files mkimages must write, separated by commas
+# and, for a cross-built mkimages:
+#   EMULATOR  the command that runs it, its words separated by commas
 
 foreach(var MKIMAGES OUT EXPECTED NAMES)
   if(NOT DEFINED ${var})
@@ -11,10 +13,11 @@ foreach(var MKIMAGES OUT EXPECTED NAMES)
   endif()
 endforeach()
 string(REPLACE "," ";" names "${NAMES}")
+string(REPLACE "," ";" emulator "${EMULATOR}")
 
 file(REMOVE_RECURSE "${OUT}")
 file(MAKE_DIRECTORY "${OUT}")
-execute_process(COMMAND "${MKIMAGES}" "${OUT}" RESULT_VARIABLE rc)
+execute_process(COMMAND ${emulator} "${MKIMAGES}" "${OUT}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "check_images: mkimages failed: ${rc}")
 endif()

@@ -19,6 +19,11 @@ export SDL_AUDIODRIVER=dummy
 # memory at exit that is none of the game's and that cannot be told apart.
 export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
 
+# The game and the helper programs built for another architecture run through
+# its emulator, named word by word in ZARN_EMULATOR (set by the build for the
+# tests of a cross build): "${emulator[@]}" goes in front of each of them.
+read -r -a emulator <<<"${ZARN_EMULATOR-}"
+
 say() { printf '%s: %s\n' "$name" "$*"; }
 
 fail() {

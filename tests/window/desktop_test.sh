@@ -25,7 +25,7 @@ say "X server on $DISPLAY with a window manager"
 # complain on stderr about it.
 unset SDL_AUDIODRIVER XDG_RUNTIME_DIR
 export ALSA_CONFIG_PATH=$work/no-such-alsa.conf
-start_game "$work/play" "$game"
+start_game "$work/play" "${emulator[@]}" "$game"
 wait_line 20 "the title screen" '^joystick init$'
 find_window
 
@@ -110,7 +110,7 @@ say "F11: back in a 960x720 window"
 press b
 wait_line 20 "the first hole" '^PAR : '
 
-"$wm_close" "$win" || fail "cannot ask window $win to close"
+"${emulator[@]}" "$wm_close" "$win" || fail "cannot ask window $win to close"
 wait_game_end 10
 [ "$game_status" = 0 ] || fail "the game ended with status $game_status"
 [ ! -s "$err" ] || fail "a normal start said on stderr: $(cat "$err")"

@@ -19,7 +19,7 @@ cp -- "$images"/*.bmp "$work/play/images/" || fail "cannot copy the pictures fro
 
 start_xvfb
 say "X server on $DISPLAY"
-start_game "$work/play" "$game"
+start_game "$work/play" "${emulator[@]}" "$game"
 wait_line 20 "the title screen" '^joystick init$'
 find_window
 press b
@@ -104,7 +104,7 @@ for x in 2 160 317; do
 done
 
 # Closing the window ends the game at once, with status 0.
-"$wm_close" "$win" || fail "cannot ask window $win to close"
+"${emulator[@]}" "$wm_close" "$win" || fail "cannot ask window $win to close"
 wait_game_end 10
 [ "$game_status" = 0 ] || fail "the game ended with status $game_status after its window was closed;" \
   "its stderr: $(cat "$err")"

@@ -1,0 +1,22 @@
+// Starting the game or a helper program as a child of a test. Every test that
+// does so goes through spawn_child or exec_child: in a cross build the children
+// are the target's programs, and with no binfmt handler on the build machine a
+// plain spawn of one fails (ENOEXEC after a successful fork), so they run
+// through the emulator the tests themselves run under.
+#pragma once
+
+#include <spawn.h>
+#include <sys/types.h>
+
+// As posix_spawn(pid, path, actions, nullptr, argv, envp), with the
+// emulator's command in front of path when the tests were cross-built (argv[0]
+// is then passed on to the program as its own). The emulator is named by an
+// absolute path, so envp needs no PATH.
+int spawn_child(pid_t *pid, const char *path,
+                const posix_spawn_file_actions_t *actions, char *const argv[],
+                char *const envp[]);
+
+// As execv(path, argv), through the same emulator: for a child forked by
+// hand that changes itself (its user, its descriptors) before it becomes the
+// program. Returns only if that failed.
+int exec_child(const char *path, char *const argv[]);
