@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(g++ cmake make pkg-config libsdl1.2-compat-dev libgtest-dev libgmock-dev
       libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick
-      desktop-file-utils dpkg-dev file libx11-dev)
+      desktop-file-utils dpkg-dev file libx11-dev lintian mandoc appstream)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "ok installed" || missing+=("$p")

@@ -1,12 +1,8 @@
 // The game state, SDL start and exit, the button prompts, the handicap file
 // and the round reset.
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform.h"
 #include "zarngolf.h"
@@ -22,9 +18,6 @@ int hole[33][25];
 
 namespace {
 const char handicap_path[] = "images/Zarn.cfg";
-
-// Whichever step of storing the handicap fails, the game says the same.
-void store_failed() { printf("bombed out writing handicap\n"); }
 } // namespace
 
 void initial_values() {
@@ -127,38 +120,8 @@ void read_handicap() {
 }
 
 void write_handicap() {
-  // A plain rewrite needs leave to write the file itself, and so does this
-  // store: a file the player made read-only keeps its handicap.
-  if (access(handicap_path, W_OK) != 0 && errno != ENOENT)
-    return store_failed();
-  // Written beside the old file and renamed over it, so that a crash or a
-  // power cut leaves the old handicap or the new one, never an empty file.
-  char tmp[] = "images/Zarn.cfg.XXXXXX";
-  int fd = mkstemp(tmp);
-  if (fd < 0)
-    return store_failed();
-  // The same permissions a plain rewrite would give.
-  struct stat old;
-  mode_t mode;
-  if (stat(handicap_path, &old) == 0) {
-    mode = old.st_mode & 07777;
-  } else {
-    mode_t mask = umask(0);
-    umask(mask);
-    mode = 0666 & ~mask;
-  }
   char field[16];
   int n = snprintf(field, sizeof field, "#%2d#", handicap);
-  bool ok = fchmod(fd, mode) == 0 && write(fd, field, n) == n && fsync(fd) == 0;
-  ok = (close(fd) == 0) && ok;
-  if (ok && rename(tmp, handicap_path) == 0) {
-    int dir = open("images", O_RDONLY | O_DIRECTORY);
-    if (dir >= 0) {
-      fsync(dir);
-      close(dir);
-    }
-    return;
-  }
-  unlink(tmp);
-  store_failed();
+  if (sys_store_file(handicap_path, field, n) != 0)
+    printf("bombed out writing handicap\n");
 }

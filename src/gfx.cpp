@@ -1,11 +1,7 @@
 // Pictures, the play field, the information line, the control panel and
 // the message boxes.
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "platform.h"
 #include "zarngolf.h"
@@ -18,49 +14,12 @@ struct picture_slot {
   int min_w, min_h;
 };
 
-// Why a picture could not be loaded, in words that point at the file: SDL
-// says only "Couldn't open" for a missing file, and "Error reading from
-// datastream" for an empty one, one cut short or a directory.
-const char *load_failure(const char *path, char *buf, size_t size) {
-  const char *sdl_says = SDL_GetError();
-  int fd = open(path, O_RDONLY);
-  if (fd < 0)
-    return std::strerror(errno);
-  struct stat st = {};
-  unsigned char head[6] = {};
-  ssize_t got = 0;
-  int err = 0;
-  bool is_dir = fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
-  if (!is_dir && (got = read(fd, head, sizeof head)) < 0)
-    err = errno;
-  close(fd);
-  if (is_dir)
-    return std::strerror(EISDIR);
-  if (got < 0)
-    return std::strerror(err);
-  if (got == 0)
-    return "the file is empty";
-  // A BMP gives its own length in bytes 2 to 5; a shorter file was cut.
-  unsigned long length = 0;
-  for (int i = 5; i >= 2; i--)
-    length = length << 8 | head[i];
-  bool bmp = got >= 2 && head[0] == 'B' && head[1] == 'M';
-  if (bmp && (got < 6 || length > static_cast<unsigned long>(st.st_size))) {
-    snprintf(buf, size, "the file is cut short (%lld bytes)",
-             static_cast<long long>(st.st_size));
-    return buf;
-  }
-  return sdl_says;
-}
-
 // Loads a picture the game cannot do without. A picture that is missing,
 // unreadable or too small is never used: the game stops with the reason.
 SDL_Surface *load_required(const char *path, int min_w, int min_h) {
   SDL_Surface *s = load_picture(path);
-  char why[96];
   if (!s)
-    sys_fatal("zarngolf: cannot load %s: %s\n", path,
-              load_failure(path, why, sizeof why));
+    sys_fatal("zarngolf: cannot load %s: %s\n", path, sys_load_failure(path));
   if (s->w < min_w || s->h < min_h) {
     int w = s->w, h = s->h;
     SDL_FreeSurface(s);
@@ -82,12 +41,7 @@ void fill(int x, int y, int w, int h, Uint32 colour) {
 
 } // namespace
 
-SDL_Surface *load_picture(const char *path) {
-  SDL_RWops *rw = SDL_RWFromFile(path, "rb");
-  if (!rw)
-    return nullptr;
-  return SDL_LoadBMP_RW(rw, 1);
-}
+SDL_Surface *load_picture(const char *path) { return sys_load_bmp(path); }
 
 void gfx_init() {
   const picture_slot pictures[] = {

@@ -7,23 +7,11 @@
 
 #include <SDL.h>
 
+#include "platform.h" // the console's buttons, among the rest
+
 // Terrain codes of the grid `hole`.
 enum { ROUGH = 0, TREES, FAIRWAY, WATER, BUNKER, GREEN, CUP, TEE };
 
-// Console button indices, as joystick 0 delivers them.
-enum {
-  BUTTON_UP = 0,
-  BUTTON_LEFT = 2,
-  BUTTON_DOWN = 4,
-  BUTTON_RIGHT = 6,
-  BUTTON_SELECT = 9,
-  BUTTON_L = 10,
-  BUTTON_R = 11,
-  BUTTON_A = 12,
-  BUTTON_B = 13,
-  BUTTON_X = 14,
-  BUTTON_Y = 15,
-};
 
 struct course_entry {
   int par;   // 3, 4 or 5; 0 while the hole is unplayed this round

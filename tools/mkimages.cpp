@@ -51,14 +51,14 @@ constexpr Rgb mix(Rgb a, Rgb b, int t, int n) {
 constexpr Rgb lift(Rgb c, int d) { return rgb(c.r + d, c.g + d, c.b + d); }
 
 // The colours the game's drawing code relies on.
-constexpr Rgb kGround = rgb(0, 51, 0);      // behind every glyph
-constexpr Rgb kMagenta = rgb(255, 0, 255);  // see-through on the panel
-constexpr Rgb kSheetKey = rgb(255, 0, 0);   // see-through on the sprites
-constexpr Rgb kFlagRed = rgb(230, 40, 40);  // red that is not see-through
-constexpr Rgb kInk = rgb(12, 22, 14);       // outlines
+constexpr Rgb kGround = rgb(0, 51, 0);     // behind every glyph
+constexpr Rgb kMagenta = rgb(255, 0, 255); // see-through on the panel
+constexpr Rgb kSheetKey = rgb(255, 0, 0);  // see-through on the sprites
+constexpr Rgb kFlagRed = rgb(230, 40, 40); // red that is not see-through
+constexpr Rgb kInk = rgb(12, 22, 14);      // outlines
 
 class Image {
- public:
+public:
   Image(int w, int h, Rgb fill = {})
       : w_(w), h_(h), px_(static_cast<std::size_t>(w * h), fill) {}
 
@@ -71,20 +71,23 @@ class Image {
 
   // Drawing is clipped, so shapes may run off the edges.
   void set(int x, int y, Rgb c) {
-    if (inside(x, y)) px_[index(x, y)] = c;
+    if (inside(x, y))
+      px_[index(x, y)] = c;
   }
   void fill(int x, int y, int w, int h, Rgb c) {
     for (int j = y; j < y + h; ++j)
-      for (int i = x; i < x + w; ++i) set(i, j, c);
+      for (int i = x; i < x + w; ++i)
+        set(i, j, c);
   }
   void hline(int x0, int x1, int y, Rgb c) { fill(x0, y, x1 - x0 + 1, 1, c); }
   void vline(int x, int y0, int y1, Rgb c) { fill(x, y0, 1, y1 - y0 + 1, c); }
-  void blit(const Image& src, int dx, int dy) {
+  void blit(const Image &src, int dx, int dy) {
     for (int y = 0; y < src.h_; ++y)
-      for (int x = 0; x < src.w_; ++x) set(dx + x, dy + y, src.at(x, y));
+      for (int x = 0; x < src.w_; ++x)
+        set(dx + x, dy + y, src.at(x, y));
   }
 
- private:
+private:
   std::size_t index(int x, int y) const {
     return static_cast<std::size_t>(y * w_ + x);
   }
@@ -95,31 +98,31 @@ class Image {
 // ---------------------------------------------------------------------------
 // Files: uncompressed 24-bit Windows bitmaps, which SDL_LoadBMP reads.
 
-void put_le(std::string& out, std::uint32_t v, int bytes) {
+void put_le(std::string &out, std::uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i)
     out += static_cast<char>((v >> (8 * i)) & 0xff);
 }
 
-std::string bmp_bytes(const Image& img) {
+std::string bmp_bytes(const Image &img) {
   const int w = img.width(), h = img.height();
-  const int stride = (w * 3 + 3) / 4 * 4;  // rows are padded to 4 bytes
+  const int stride = (w * 3 + 3) / 4 * 4; // rows are padded to 4 bytes
   const auto data = static_cast<std::uint32_t>(stride * h);
   const std::uint32_t headers = 14 + 40;
   std::string out;
   out += "BM";
   put_le(out, headers + data, 4);
-  put_le(out, 0, 4);  // reserved
+  put_le(out, 0, 4); // reserved
   put_le(out, headers, 4);
-  put_le(out, 40, 4);  // BITMAPINFOHEADER
+  put_le(out, 40, 4); // BITMAPINFOHEADER
   put_le(out, static_cast<std::uint32_t>(w), 4);
-  put_le(out, static_cast<std::uint32_t>(h), 4);  // positive: bottom-up
-  put_le(out, 1, 2);                              // planes
-  put_le(out, 24, 2);                             // bits per pixel
-  put_le(out, 0, 4);                              // BI_RGB
+  put_le(out, static_cast<std::uint32_t>(h), 4); // positive: bottom-up
+  put_le(out, 1, 2);                             // planes
+  put_le(out, 24, 2);                            // bits per pixel
+  put_le(out, 0, 4);                             // BI_RGB
   put_le(out, data, 4);
-  put_le(out, 2835, 4);  // 72 dpi, as most tools write
+  put_le(out, 2835, 4); // 72 dpi, as most tools write
   put_le(out, 2835, 4);
-  put_le(out, 0, 4);  // no palette
+  put_le(out, 0, 4); // no palette
   put_le(out, 0, 4);
   for (int y = h - 1; y >= 0; --y) {
     for (int x = 0; x < w; ++x) {
@@ -133,12 +136,13 @@ std::string bmp_bytes(const Image& img) {
   return out;
 }
 
-void write_bmp(const Image& img, const std::filesystem::path& path) {
+void write_bmp(const Image &img, const std::filesystem::path &path) {
   const std::string bytes = bmp_bytes(img);
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   f.close();
-  if (!f) throw std::runtime_error("cannot write " + path.string());
+  if (!f)
+    throw std::runtime_error("cannot write " + path.string());
 }
 
 // ---------------------------------------------------------------------------
@@ -155,7 +159,7 @@ constexpr std::uint32_t hash32(std::uint32_t x) {
 
 // xorshift32, seeded through a hash so that nearby seeds start far apart.
 class Rng {
- public:
+public:
   explicit Rng(std::uint32_t seed) : s_(hash32(seed) | 1u) {}
   std::uint32_t next() {
     s_ ^= s_ << 13;
@@ -166,10 +170,10 @@ class Rng {
   int below(int n) {
     return static_cast<int>(next() % static_cast<std::uint32_t>(n));
   }
-  int range(int lo, int hi) { return lo + below(hi - lo + 1); }  // inclusive
+  int range(int lo, int hi) { return lo + below(hi - lo + 1); } // inclusive
   bool chance(int percent) { return below(100) < percent; }
 
- private:
+private:
   std::uint32_t s_;
 };
 
@@ -178,12 +182,14 @@ struct Weighted {
   Rgb c;
   int weight;
 };
-Rgb pick(Rng& rng, std::initializer_list<Weighted> choices) {
+Rgb pick(Rng &rng, std::initializer_list<Weighted> choices) {
   int total = 0;
-  for (const Weighted& w : choices) total += w.weight;
+  for (const Weighted &w : choices)
+    total += w.weight;
   int r = rng.below(total);
-  for (const Weighted& w : choices) {
-    if (r < w.weight) return w.c;
+  for (const Weighted &w : choices) {
+    if (r < w.weight)
+      return w.c;
     r -= w.weight;
   }
   return choices.begin()->c;
@@ -199,15 +205,17 @@ bool in_ellipse(int x, int y, int cx2, int cy2, int rx2, int ry2) {
   return dx * dx * ry * ry + dy * dy * rx * rx <= rx * rx * ry * ry;
 }
 
-void fill_ellipse(Image& img, int cx2, int cy2, int rx2, int ry2, Rgb c) {
+void fill_ellipse(Image &img, int cx2, int cy2, int rx2, int ry2, Rgb c) {
   for (int y = (cy2 - ry2) / 2 - 1; y <= (cy2 + ry2) / 2 + 1; ++y)
     for (int x = (cx2 - rx2) / 2 - 1; x <= (cx2 + rx2) / 2 + 1; ++x)
-      if (in_ellipse(x, y, cx2, cy2, rx2, ry2)) img.set(x, y, c);
+      if (in_ellipse(x, y, cx2, cy2, rx2, ry2))
+        img.set(x, y, c);
 }
 
 // A rectangle with its corners cut round by r pixels.
 bool in_rounded(int x, int y, int x0, int y0, int x1, int y1, int r) {
-  if (x < x0 || x > x1 || y < y0 || y > y1) return false;
+  if (x < x0 || x > x1 || y < y0 || y > y1)
+    return false;
   const int cx = x < x0 + r ? x0 + r : x > x1 - r ? x1 - r : x;
   const int cy = y < y0 + r ? y0 + r : y > y1 - r ? y1 - r : y;
   const int dx = x - cx, dy = y - cy;
@@ -216,7 +224,7 @@ bool in_rounded(int x, int y, int x0, int y0, int x1, int y1, int r) {
 
 // The colour t/n of the way along a run of colour stops.
 template <std::size_t N>
-Rgb gradient(const std::array<Rgb, N>& stops, int t, int n) {
+Rgb gradient(const std::array<Rgb, N> &stops, int t, int n) {
   const int spans = static_cast<int>(N) - 1;
   const int i = t * spans / n < spans ? t * spans / n : spans - 1;
   const auto at = static_cast<std::size_t>(i);
@@ -230,15 +238,18 @@ constexpr int kBayer[4][4] = {
 // The colour at t/n along a run of colour stops, with `steps` flat bands
 // between two stops, dithered at their borders as pixel art does.
 template <std::size_t N>
-Rgb banded(const std::array<Rgb, N>& stops, int t, int n, int steps, int x,
+Rgb banded(const std::array<Rgb, N> &stops, int t, int n, int steps, int x,
            int y) {
   const int levels = static_cast<int>(N - 1) * steps;
   const int p = t * levels * 16 / n;
   int level = p / 16 + ((p % 16) > kBayer[y & 3][x & 3] ? 1 : 0);
-  if (level > levels) level = levels;
-  if (level < 0) level = 0;
+  if (level > levels)
+    level = levels;
+  if (level < 0)
+    level = 0;
   const int i = level / steps, k = level % steps;
-  if (i >= static_cast<int>(N) - 1) return stops[N - 1];
+  if (i >= static_cast<int>(N) - 1)
+    return stops[N - 1];
   return mix(stops[static_cast<std::size_t>(i)],
              stops[static_cast<std::size_t>(i) + 1], k, steps);
 }
@@ -250,12 +261,12 @@ struct Ink {
   Rgb c;
 };
 template <std::size_t N>
-void draw_art(Image& img, int x, int y,
-              const std::array<std::string_view, N>& rows,
+void draw_art(Image &img, int x, int y,
+              const std::array<std::string_view, N> &rows,
               std::initializer_list<Ink> legend) {
   for (std::size_t j = 0; j < N; ++j)
     for (std::size_t i = 0; i < rows[j].size(); ++i)
-      for (const Ink& ink : legend)
+      for (const Ink &ink : legend)
         if (rows[j][i] == ink.key)
           img.set(x + static_cast<int>(i), y + static_cast<int>(j), ink.c);
 }
@@ -328,7 +339,8 @@ constexpr std::string_view kGlyphArt[] = {
 
 constexpr bool glyph_art_is_whole() {
   for (std::string_view row : kGlyphArt)
-    if (row.size() != kGlyphsAcross * 9 - 1) return false;
+    if (row.size() != kGlyphsAcross * 9 - 1)
+      return false;
   return std::size(kGlyphArt) * kGlyphsAcross == kFontOrder.size() * 8;
 }
 static_assert(glyph_art_is_whole(), "every glyph is 8x8, six to a line");
@@ -345,7 +357,7 @@ bool stroke(char c, int gx, int gy) {
 }
 
 // The strokes of one character, in a cell of kCell*scale pixels at (x, y).
-void draw_glyph(Image& img, int x, int y, char c, Rgb ink, int scale = 1) {
+void draw_glyph(Image &img, int x, int y, char c, Rgb ink, int scale = 1) {
   for (int gy = 0; gy < 8; ++gy)
     for (int gx = 0; gx < 8; ++gx)
       if (stroke(c, gx, gy))
@@ -357,21 +369,23 @@ int text_width(std::string_view s, int scale = 1) {
 }
 
 // Returns where the next character would go.
-int draw_text(Image& img, int x, int y, std::string_view s, Rgb ink,
+int draw_text(Image &img, int x, int y, std::string_view s, Rgb ink,
               int scale = 1) {
   for (char c : s) {
-    if (c != ' ') draw_glyph(img, x, y, c, ink, scale);
+    if (c != ' ')
+      draw_glyph(img, x, y, c, ink, scale);
     x += kCell * scale;
   }
   return x;
 }
 
 // Text that stays readable on a busy picture: a dark edge all round.
-void draw_text_edged(Image& img, int x, int y, std::string_view s, Rgb ink,
+void draw_text_edged(Image &img, int x, int y, std::string_view s, Rgb ink,
                      Rgb edge, int scale = 1) {
   for (int dy = -1; dy <= 1; ++dy)
     for (int dx = -1; dx <= 1; ++dx)
-      if (dx != 0 || dy != 0) draw_text(img, x + dx, y + dy, s, edge, scale);
+      if (dx != 0 || dy != 0)
+        draw_text(img, x + dx, y + dy, s, edge, scale);
   draw_text(img, x, y, s, ink, scale);
 }
 
@@ -384,29 +398,31 @@ using Runs = std::initializer_list<Run>;
 
 int runs_width(Runs runs) {
   int w = 0;
-  for (const Run& r : runs) w += text_width(r.text);
+  for (const Run &r : runs)
+    w += text_width(r.text);
   return w;
 }
 
-void draw_runs(Image& img, int x, int y, Runs runs) {
-  for (const Run& r : runs) x = draw_text(img, x, y, r.text, r.ink);
+void draw_runs(Image &img, int x, int y, Runs runs) {
+  for (const Run &r : runs)
+    x = draw_text(img, x, y, r.text, r.ink);
 }
 
-int centred(const Image& img, std::string_view s, int scale = 1) {
+int centred(const Image &img, std::string_view s, int scale = 1) {
   return (img.width() - text_width(s, scale)) / 2;
 }
 
 // One row of fonts.bmp per colour. The game uses rows 0, 1, 2, 4, 6 and 8.
 constexpr std::array<Rgb, 9> kFontInk = {
-    rgb(168, 216, 224),  // 0 labels
-    rgb(255, 255, 255),  // 1 values
-    rgb(255, 112, 64),   // 2 warnings
-    rgb(208, 168, 120),  // 3
-    rgb(255, 208, 48),   // 4 holed out, totals
-    rgb(184, 160, 255),  // 5
-    rgb(136, 232, 112),  // 6 table rows
-    rgb(160, 160, 160),  // 7
-    rgb(255, 160, 216),  // 8 round verdict
+    rgb(168, 216, 224), // 0 labels
+    rgb(255, 255, 255), // 1 values
+    rgb(255, 112, 64),  // 2 warnings
+    rgb(208, 168, 120), // 3
+    rgb(255, 208, 48),  // 4 holed out, totals
+    rgb(184, 160, 255), // 5
+    rgb(136, 232, 112), // 6 table rows
+    rgb(160, 160, 160), // 7
+    rgb(255, 160, 216), // 8 round verdict
 };
 constexpr Rgb kLabelInk = kFontInk[0];
 constexpr Rgb kValueInk = kFontInk[1];
@@ -435,18 +451,19 @@ Image make_power() {
   Image img(kPowerW, kPowerH);
   for (int y = 0; y < kPowerH; ++y) {
     const Rgb c = gradient(stops, y, kPowerH - 1);
-    for (int x = 0; x < kPowerW; ++x) img.set(x, y, c);
-    img.set(0, y, mix(c, rgb(255, 255, 255), 1, 2));  // shine
+    for (int x = 0; x < kPowerW; ++x)
+      img.set(x, y, c);
+    img.set(0, y, mix(c, rgb(255, 255, 255), 1, 2)); // shine
     img.set(1, y, mix(c, rgb(255, 255, 255), 1, 5));
-    img.set(kPowerW - 1, y, mix(c, kInk, 1, 3));  // shade
+    img.set(kPowerW - 1, y, mix(c, kInk, 1, 3)); // shade
   }
   return img;
 }
 
 // Where the game draws on the panel.
-constexpr int kMeterW = 12, kMeterH = 40;              // redrawn under the bar
-constexpr int kSlotX = 5, kSlotW = 6, kSlotH = 40;     // power bar, from y = 0
-constexpr int kAimX = 18, kAimY = 35, kAimDigits = 3;  // three font cells
+constexpr int kMeterW = 12, kMeterH = 40;             // redrawn under the bar
+constexpr int kSlotX = 5, kSlotW = 6, kSlotH = 40;    // power bar, from y = 0
+constexpr int kAimX = 18, kAimY = 35, kAimDigits = 3; // three font cells
 
 constexpr Rgb kPlate = rgb(26, 74, 34);
 constexpr Rgb kPlateLight = rgb(58, 112, 60);
@@ -456,7 +473,7 @@ constexpr Rgb kBrassDark = rgb(132, 100, 40);
 constexpr Rgb kSlot = rgb(6, 16, 8);
 
 // A sunken well: dark along the top and left, lit along the bottom and right.
-void draw_well(Image& img, int x0, int y0, int x1, int y1, Rgb inside) {
+void draw_well(Image &img, int x0, int y0, int x1, int y1, Rgb inside) {
   img.fill(x0, y0, x1 - x0 + 1, y1 - y0 + 1, inside);
   img.hline(x0 - 1, x1 + 1, y0 - 1, kPlateDark);
   img.vline(x0 - 1, y0 - 1, y1 + 1, kPlateDark);
@@ -466,11 +483,11 @@ void draw_well(Image& img, int x0, int y0, int x1, int y1, Rgb inside) {
 
 // A compass rose, since the aim is a bearing: 0 up, 90 right. The north
 // point, where 0 lies, is red.
-void draw_compass(Image& img, int cx, int cy) {
+void draw_compass(Image &img, int cx, int cy) {
   fill_ellipse(img, 2 * cx + 1, 2 * cy + 1, 23, 23, kInk);
   fill_ellipse(img, 2 * cx + 1, 2 * cy + 1, 21, 21, kBrass);
   fill_ellipse(img, 2 * cx + 1, 2 * cy + 1, 17, 17, kSlot);
-  for (int d : {-6, 6}) {  // the quarter ticks between the points
+  for (int d : {-6, 6}) { // the quarter ticks between the points
     img.set(cx + d, cy + d, kBrassDark);
     img.set(cx - d, cy + d, kBrassDark);
   }
@@ -483,9 +500,9 @@ void draw_compass(Image& img, int cx, int cy) {
                           {1, 0, 6, pale, grey},
                           {0, 1, 6, pale, grey},
                           {-1, 0, 6, pale, grey}};
-  for (const Point& p : points)
+  for (const Point &p : points)
     for (int d = 0; d <= p.len; ++d) {
-      const int half = (p.len - d) / 3;  // tapering to a needle point
+      const int half = (p.len - d) / 3; // tapering to a needle point
       for (int s = -half; s <= half; ++s) {
         // Across the point: one side in light, one in shade.
         const int x = cx + p.dx * d - p.dy * s, y = cy + p.dy * d + p.dx * s;
@@ -495,13 +512,13 @@ void draw_compass(Image& img, int cx, int cy) {
   img.set(cx, cy, kBrass);
 }
 
-Image make_control() {
-  Image img(60, 60, kMagenta);
-  // The plate, a rounded brass-edged board hanging from the top of the screen.
+// The plate, a rounded brass-edged board hanging from the top of the screen.
+void draw_plate(Image &img) {
   constexpr int px1 = 57, py1 = 52, round = 5;
   for (int y = 0; y <= py1; ++y)
     for (int x = 0; x <= px1; ++x) {
-      if (!in_rounded(x, y, 0, -round, px1, py1, round)) continue;
+      if (!in_rounded(x, y, 0, -round, px1, py1, round))
+        continue;
       const bool edge =
           !in_rounded(x, y, 1, -round, px1 - 1, py1 - 1, round - 1);
       const bool trim =
@@ -511,22 +528,32 @@ Image make_control() {
               : trim ? (x + y < 40 ? kBrass : kBrassDark)
                      : kPlate);
     }
+}
 
-  // The power slot runs in from the top edge.
+// The power slot runs in from the top edge, with a tick every ten.
+void draw_power_slot(Image &img) {
   draw_well(img, kSlotX, 0, kSlotX + kSlotW - 1, kSlotH - 1, kSlot);
   for (int y = 9; y < kSlotH; y += 10)
     img.hline(kSlotX - 3, kSlotX - 2, y, kBrass);
   img.hline(kSlotX - 3, kSlotX - 2, kSlotH + 1, kPlateLight);
+}
 
-  draw_compass(img, 35, 11);
-
-  // The bearing in degrees, on the font's own ground.
+// The bearing in degrees, on the font's own ground.
+void draw_aim_plate(Image &img) {
   draw_text(img, kAimX + 2, 22, "AIM", kLabelInk);
   draw_well(img, kAimX - 1, kAimY - 1, kAimX + kAimDigits * kCell + 5,
             kAimY + kCell, kGround);
   const int deg_x = kAimX + kAimDigits * kCell + 2, deg_y = kAimY + 2;
   img.fill(deg_x - 1, deg_y - 1, 3, 3, kValueInk);
   img.set(deg_x, deg_y, kGround);
+}
+
+Image make_control() {
+  Image img(60, 60, kMagenta);
+  draw_plate(img);
+  draw_power_slot(img);
+  draw_compass(img, 35, 11);
+  draw_aim_plate(img);
   return img;
 }
 
@@ -552,10 +579,11 @@ std::uint32_t seed(int terrain, int variant) {
 }
 
 // A picture of scattered colours, each as likely as its weight.
-Image speckled(Rng& rng, int w, int h, std::initializer_list<Weighted> mix) {
+Image speckled(Rng &rng, int w, int h, std::initializer_list<Weighted> mix) {
   Image img(w, h);
   for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) img.set(x, y, pick(rng, mix));
+    for (int x = 0; x < w; ++x)
+      img.set(x, y, pick(rng, mix));
   return img;
 }
 
@@ -563,17 +591,18 @@ Image speckled(Rng& rng, int w, int h, std::initializer_list<Weighted> mix) {
 // other and off the tile's edges, so any variant meets any other without a
 // seam.
 template <std::size_t N>
-void strew(Image& t, Rng& rng, int count,
-           const std::array<std::string_view, N>& art,
+void strew(Image &t, Rng &rng, int count,
+           const std::array<std::string_view, N> &art,
            std::initializer_list<Ink> legend) {
   const int w = static_cast<int>(art[0].size()), h = static_cast<int>(N);
   std::vector<std::array<int, 2>> placed;
   for (int i = 0, tries = 0; i < count && tries < 50; ++tries) {
     const int x = rng.range(1, kTile - 1 - w), y = rng.range(1, kTile - 1 - h);
     bool clear = true;
-    for (const auto& [px, py] : placed)
+    for (const auto &[px, py] : placed)
       clear = clear && (x > px + w || px > x + w || y > py + h || py > y + h);
-    if (!clear) continue;
+    if (!clear)
+      continue;
     placed.push_back({x, y});
     draw_art(t, x, y, art, legend);
     ++i;
@@ -595,19 +624,21 @@ constexpr Rgb kLeafShadow = rgb(22, 60, 24), kLeafRim = rgb(20, 70, 28);
 
 // A round crown of leaves lit from the top left. A clump inside a larger
 // canopy leaves out its own shadow and rim, so the canopy reads as one.
-void draw_crown(Image& t, Rng& rng, int cx2, int cy2, int r2,
+void draw_crown(Image &t, Rng &rng, int cx2, int cy2, int r2,
                 bool clump = false) {
   const Rgb body = rgb(34, 100, 36), lit = rgb(58, 132, 46),
             shine = rgb(96, 168, 68);
-  if (!clump) fill_ellipse(t, cx2 + 2, cy2 + 2, r2, r2, kLeafShadow);
-  const int hx2 = cx2 - r2 / 2, hy2 = cy2 - r2 / 2;  // where the light hits
+  if (!clump)
+    fill_ellipse(t, cx2 + 2, cy2 + 2, r2, r2, kLeafShadow);
+  const int hx2 = cx2 - r2 / 2, hy2 = cy2 - r2 / 2; // where the light hits
   const int r = r2 * r2;
   for (int y = (cy2 - r2) / 2; y <= (cy2 + r2) / 2; ++y)
     for (int x = (cx2 - r2) / 2; x <= (cx2 + r2) / 2; ++x) {
-      if (!in_ellipse(x, y, cx2, cy2, r2, r2)) continue;
+      if (!in_ellipse(x, y, cx2, cy2, r2, r2))
+        continue;
       const int dx = 2 * x + 1 - hx2, dy = 2 * y + 1 - hy2;
       const int d =
-          dx * dx + dy * dy + rng.range(-r / 8, r / 8);  // leafy, not smooth
+          dx * dx + dy * dy + rng.range(-r / 8, r / 8); // leafy, not smooth
       if (d < r * 3 / 2 || !clump)
         t.set(x, y,
               d < r / 8       ? shine
@@ -618,7 +649,7 @@ void draw_crown(Image& t, Rng& rng, int cx2, int cy2, int r2,
 }
 
 // A fir in tiers, lit on the left, with its shadow falling to the right.
-void draw_fir(Image& t) {
+void draw_fir(Image &t) {
   constexpr std::array<std::string_view, kTile> fir = {
       "....lb....", "...llbd...", "..llbbdd..", "....lbds..", "...llbdds.",
       "..llbbbdds", "...llbdds.", "..llbbbdds", ".llbbbbddd", "....tt.ss.",
@@ -633,22 +664,18 @@ void draw_fir(Image& t) {
 
 Image trees_tile(int v) {
   Rng rng(seed(kTrees, v));
-  Image t = rough_tile(v + kVariants);  // the ground under the trees
+  Image t = rough_tile(v + kVariants); // the ground under the trees
   switch (v) {
-    case 0:
-      draw_crown(t, rng, 9, 9, 9);
-      break;
-    case 1:
-      draw_crown(t, rng, 8, 7, 7);
-      draw_crown(t, rng, 14, 14, 5);
-      break;
-    case 2:
-      draw_fir(t);
-      break;
-    default:
-      draw_crown(t, rng, 7, 10, 6);
-      draw_crown(t, rng, 13, 7, 6);
-      break;
+  case 0: draw_crown(t, rng, 9, 9, 9); break;
+  case 1:
+    draw_crown(t, rng, 8, 7, 7);
+    draw_crown(t, rng, 14, 14, 5);
+    break;
+  case 2: draw_fir(t); break;
+  default:
+    draw_crown(t, rng, 7, 10, 6);
+    draw_crown(t, rng, 13, 7, 6);
+    break;
   }
   return t;
 }
@@ -723,20 +750,13 @@ Image cup_tile(int v) {
 
 Image terrain_tile(int terrain, int v) {
   switch (terrain) {
-    case kRough:
-      return rough_tile(v);
-    case kTrees:
-      return trees_tile(v);
-    case kFairway:
-      return fairway_tile(v);
-    case kWater:
-      return water_tile(v);
-    case kBunker:
-      return bunker_tile(v);
-    case kGreen:
-      return green_tile(v);
-    default:
-      return cup_tile(v);
+  case kRough: return rough_tile(v);
+  case kTrees: return trees_tile(v);
+  case kFairway: return fairway_tile(v);
+  case kWater: return water_tile(v);
+  case kBunker: return bunker_tile(v);
+  case kGreen: return green_tile(v);
+  default: return cup_tile(v);
   }
 }
 
@@ -787,14 +807,15 @@ std::vector<int> hills(std::uint32_t s, int width, int base, int count, int lo,
               w = rng.range(40, 90);
     for (int x = 0; x < width; ++x) {
       const int d = x - cx, rise = h - d * d * h / (w * w);
-      auto& t = top[static_cast<std::size_t>(x)];
-      if (base - rise < t) t = base - rise;
+      auto &t = top[static_cast<std::size_t>(x)];
+      if (base - rise < t)
+        t = base - rise;
     }
   }
   return top;
 }
 
-void draw_flag(Image& img, int x, int ground, int height) {
+void draw_flag(Image &img, int x, int ground, int height) {
   img.vline(x, ground - height, ground, rgb(240, 240, 232));
   img.vline(x + 1, ground - height, ground, rgb(170, 170, 164));
   for (int y = 0; y < 9; ++y) {
@@ -804,62 +825,73 @@ void draw_flag(Image& img, int x, int ground, int height) {
   }
 }
 
-Image make_splash() {
-  Image img(320, 240);
-  constexpr int horizon = 142;
+constexpr int kHorizon = 142;
+
+// An evening sky in dithered bands, with the first stars out.
+void draw_sky(Image &img) {
   constexpr std::array<Rgb, 5> sky = {rgb(20, 18, 60), rgb(72, 34, 102),
                                       rgb(176, 66, 100), rgb(244, 138, 70),
                                       rgb(252, 214, 120)};
-  for (int y = 0; y < horizon; ++y)
+  for (int y = 0; y < kHorizon; ++y)
     for (int x = 0; x < img.width(); ++x)
-      img.set(x, y, banded(sky, y, horizon, 4, x, y));
+      img.set(x, y, banded(sky, y, kHorizon, 4, x, y));
   Rng stars(77);
   for (int i = 0; i < 40; ++i) {
     const int x = stars.below(320), y = stars.below(50);
-    img.set(
-        x, y,
-        y < 30 && stars.chance(30) ? rgb(255, 255, 255) : rgb(200, 180, 220));
+    img.set(x, y,
+            y < 30 && stars.chance(30) ? rgb(255, 255, 255)
+                                       : rgb(200, 180, 220));
   }
+}
 
-  // The sun, sinking, with the bands of a hot evening across its foot.
+// The sun, sinking, with the bands of a hot evening across its foot.
+void draw_sun(Image &img) {
   constexpr int sx2 = 2 * 236, sy2 = 2 * 126, sr2 = 52;
-  for (int y = 90; y < horizon; ++y)
+  for (int y = 90; y < kHorizon; ++y)
     for (int x = 200; x < 280; ++x) {
-      if (!in_ellipse(x, y, sx2, sy2, sr2, sr2)) continue;
+      if (!in_ellipse(x, y, sx2, sy2, sr2, sr2))
+        continue;
       const int below = y - 112;
-      if (below > 0 && below % 6 < (below / 6 + 1)) continue;
+      if (below > 0 && below % 6 < (below / 6 + 1))
+        continue;
       img.set(x, y, mix(rgb(255, 244, 170), rgb(255, 170, 80), y - 100, 42));
     }
+}
 
-  const auto far = hills(3, 320, horizon, 7, 10, 28);
-  const auto near = hills(11, 320, horizon, 6, 4, 14);
+// Two rows of hills on the horizon, and a line of trees along the far edge
+// of the fairway.
+void draw_distance(Image &img) {
+  const auto far = hills(3, 320, kHorizon, 7, 10, 28);
+  const auto near = hills(11, 320, kHorizon, 6, 4, 14);
   for (int x = 0; x < 320; ++x) {
-    for (int y = far[static_cast<std::size_t>(x)]; y < horizon; ++y)
+    for (int y = far[static_cast<std::size_t>(x)]; y < kHorizon; ++y)
       img.set(x, y, mix(rgb(112, 62, 112), rgb(72, 44, 96), y - 114, 28));
-    for (int y = near[static_cast<std::size_t>(x)]; y < horizon; ++y)
+    for (int y = near[static_cast<std::size_t>(x)]; y < kHorizon; ++y)
       img.set(x, y, rgb(44, 40, 78));
   }
-
-  // A line of trees along the far edge of the fairway.
   Rng woods(5);
   for (int x = -6; x < 330; x += woods.range(7, 13)) {
     const int r2 = woods.range(9, 16);
-    const int cy2 = 2 * horizon - woods.range(4, 12);
+    const int cy2 = 2 * kHorizon - woods.range(4, 12);
     fill_ellipse(img, 2 * x, cy2, r2, r2, rgb(22, 50, 44));
     fill_ellipse(img, 2 * x - 3, cy2 - 3, r2 - 6, r2 - 6, rgb(34, 66, 52));
   }
+}
 
-  // The fairway, mown in stripes that widen towards us.
-  for (int y = horizon; y < 240; ++y) {
-    const int depth = y - horizon;
+// The fairway, mown in stripes that widen towards us.
+void draw_fairway(Image &img) {
+  for (int y = kHorizon; y < 240; ++y) {
+    const int depth = y - kHorizon;
     const bool stripe = ((depth * depth) / 40 + depth / 2) / 8 % 2 == 0;
-    const int clear = depth + 8 < 48 ? depth + 8 : 48;  // evening haze
+    const int clear = depth + 8 < 48 ? depth + 8 : 48; // evening haze
     const Rgb c = mix(rgb(120, 110, 70),
                       stripe ? rgb(82, 150, 60) : rgb(72, 136, 54), clear, 48);
     img.hline(0, 319, y, c);
   }
+}
 
-  // The green, the pin and a ball waiting to be putted.
+// The green, the pin and a ball waiting to be putted.
+void draw_green(Image &img) {
   constexpr int gx2 = 2 * 200, gy2 = 2 * 168, grx2 = 130, gry2 = 26;
   fill_ellipse(img, gx2, gy2 + 2, grx2 + 4, gry2 + 4, rgb(56, 112, 46));
   fill_ellipse(img, gx2, gy2, grx2, gry2, rgb(120, 196, 88));
@@ -870,11 +902,13 @@ Image make_splash() {
   fill_ellipse(img, 2 * 168, 2 * 178, 7, 7, rgb(244, 244, 240));
   img.set(166, 176, rgb(255, 255, 255));
   img.set(169, 180, rgb(196, 196, 204));
+}
 
-  // A big tree at the left, and a sand trap.
+// A big tree at the left, and a sand trap.
+void draw_big_tree(Image &img) {
   fill_ellipse(img, 2 * 96, 2 * 190, 60, 14, rgb(226, 204, 140));
   fill_ellipse(img, 2 * 96, 2 * 189, 52, 9, rgb(238, 220, 164));
-  fill_ellipse(img, 2 * 44, 2 * 190, 40, 8, rgb(50, 100, 42));  // its shadow
+  fill_ellipse(img, 2 * 44, 2 * 190, 40, 8, rgb(50, 100, 42)); // its shadow
   img.fill(39, 140, 7, 50, rgb(70, 44, 30));
   img.fill(39, 140, 2, 50, rgb(104, 70, 42));
   img.fill(45, 140, 1, 50, rgb(46, 28, 20));
@@ -891,14 +925,16 @@ Image make_splash() {
       {44, 116, 28},
       {46, 92, 20},
   }};
-  for (const auto& [x, y, r2] : clumps) {
+  for (const auto &[x, y, r2] : clumps) {
     fill_ellipse(img, 2 * x + 3, 2 * y + 3, r2 + 2, r2 + 2, kLeafShadow);
     fill_ellipse(img, 2 * x, 2 * y, r2 + 2, r2 + 2, kLeafRim);
   }
-  for (const auto& [x, y, r2] : clumps)
+  for (const auto &[x, y, r2] : clumps)
     draw_crown(img, leaves, 2 * x, 2 * y, r2, true);
+}
 
-  // The name, three times the font's size.
+// The name, three times the font's size, in gold.
+void draw_title(Image &img) {
   const std::string_view title = "ZARN GOLF";
   const int tx = centred(img, title, 3);
   draw_text(img, tx + 3, 20, title, rgb(60, 20, 40), 3);
@@ -910,8 +946,10 @@ Image make_splash() {
     for (int x = tx; x < tx + text_width(title, 3); ++x)
       if (img.at(x, y) == kGoldInk)
         img.set(x, y, banded(metal, y - 20, 24, 3, x, y));
+}
 
-  // What to press, on the same ground as the game's messages.
+// What to press, on the same ground as the game's messages.
+void draw_start_keys(Image &img) {
   constexpr int band = 200;
   img.fill(0, band, 320, 40, kGround);
   img.hline(0, 319, band, kBrass);
@@ -925,6 +963,18 @@ Image make_splash() {
                        {" TO START", kValueInk}};
   draw_runs(img, (img.width() - runs_width(a_line)) / 2, band + 7, a_line);
   draw_runs(img, (img.width() - runs_width(b_line)) / 2, band + 22, b_line);
+}
+
+Image make_splash() {
+  Image img(320, 240);
+  draw_sky(img);
+  draw_sun(img);
+  draw_distance(img);
+  draw_fairway(img);
+  draw_green(img);
+  draw_big_tree(img);
+  draw_title(img);
+  draw_start_keys(img);
   return img;
 }
 
@@ -932,7 +982,7 @@ Image make_splash() {
 // The instructions: how to play, and every button with its keys.
 
 struct Control {
-  std::string_view console;  // as the table names it, or "STICK" for all four
+  std::string_view console; // as the table names it, or "STICK" for all four
   std::string_view does;
 };
 
@@ -943,7 +993,7 @@ constexpr Control kControls[] = {
     {"SELECT", "QUIT  Y YES X NO"}, {"A", "THIS SCREEN"},
 };
 
-bool is_stick(const in_key& k) {
+bool is_stick(const in_key &k) {
   return std::string_view(k.console).starts_with("STICK");
 }
 bool is_arrow(SDLKey k) {
@@ -952,26 +1002,28 @@ bool is_arrow(SDLKey k) {
 
 // The keys for one control, one per line. Every key in the table must end up
 // under some control, so a new key cannot be left off the screen.
-std::vector<std::string> keys_for(const Control& c) {
+std::vector<std::string> keys_for(const Control &c) {
   std::vector<std::string> keys;
   bool all_arrows = true;
-  for (const in_key& k : in_keytable) {
+  for (const in_key &k : in_keytable) {
     const bool mine =
         c.console == "STICK" ? is_stick(k) : c.console == k.console;
-    if (!mine) continue;
+    if (!mine)
+      continue;
     all_arrows = all_arrows && is_arrow(k.key);
     keys.emplace_back(k.keyname);
   }
   if (keys.empty())
     throw std::runtime_error("no key for " + std::string(c.console));
-  if (c.console == "STICK" && all_arrows && keys.size() == 4) return {"ARROWS"};
+  if (c.console == "STICK" && all_arrows && keys.size() == 4)
+    return {"ARROWS"};
   return keys;
 }
 
 void check_every_key_shown() {
-  for (const in_key& k : in_keytable) {
+  for (const in_key &k : in_keytable) {
     bool shown = false;
-    for (const Control& c : kControls)
+    for (const Control &c : kControls)
       shown = shown ||
               (c.console == "STICK" ? is_stick(k) : c.console == k.console);
     if (!shown)
@@ -980,14 +1032,8 @@ void check_every_key_shown() {
   }
 }
 
-Image make_instructs() {
-  Image img(320, 240, rgb(0, 36, 8));
-  // A brass frame with the font's ground inside, like the message boxes.
-  img.fill(2, 2, 316, 236, kBrassDark);
-  img.fill(3, 3, 314, 234, kBrass);
-  img.fill(4, 4, 312, 232, kInk);
-  img.fill(5, 5, 310, 230, kGround);
-
+// The title and a few lines on how to play; returns the y below them.
+int draw_how_to_play(Image &img) {
   const std::string_view title = "HOW TO PLAY";
   draw_text(img, centred(img, title, 2) + 2, 10, title, kInk, 2);
   draw_text(img, centred(img, title, 2), 8, title, kGoldInk, 2);
@@ -999,11 +1045,13 @@ Image make_instructs() {
     draw_text(img, centred(img, line), y, line, kValueInk);
     y += 12;
   }
+  return y;
+}
 
-  // The table: a band on every other control and rules between the
-  // columns, since the widest entries nearly meet.
+// The table of controls from y down: a band on every other control and
+// rules between the columns, since the widest entries nearly meet.
+void draw_controls(Image &img, int y) {
   constexpr int left = 8, right = 311, col_key = 78, col_does = 148, line = 12;
-  y += 6;
   const int top = y;
   img.fill(left, y, right - left + 1, line, kPlate);
   draw_text(img, left + 1, y + 1, "BUTTON", kLabelInk);
@@ -1012,14 +1060,15 @@ Image make_instructs() {
   y += line;
   check_every_key_shown();
   bool banded_row = false;
-  for (const Control& c : kControls) {
+  for (const Control &c : kControls) {
     const std::vector<std::string> keys = keys_for(c);
     const int h = line * static_cast<int>(keys.size());
-    if (banded_row) img.fill(left, y, right - left + 1, h, rgb(6, 62, 10));
+    if (banded_row)
+      img.fill(left, y, right - left + 1, h, rgb(6, 62, 10));
     banded_row = !banded_row;
     draw_text(img, left + 1, y + 1, c.console, kGoldInk);
     draw_text(img, col_does, y + 1, c.does, kTableInk);
-    for (const std::string& key : keys) {
+    for (const std::string &key : keys) {
       draw_text(img, col_key, y + 1, key, kValueInk);
       y += line;
     }
@@ -1028,7 +1077,16 @@ Image make_instructs() {
   img.hline(left, right, y, kBrassDark);
   img.vline(col_key - 5, top, y, kBrassDark);
   img.vline(col_does - 5, top, y, kBrassDark);
+}
 
+Image make_instructs() {
+  Image img(320, 240, rgb(0, 36, 8));
+  // A brass frame with the font's ground inside, like the message boxes.
+  img.fill(2, 2, 316, 236, kBrassDark);
+  img.fill(3, 3, 314, 234, kBrass);
+  img.fill(4, 4, 312, 232, kInk);
+  img.fill(5, 5, 310, 230, kGround);
+  draw_controls(img, draw_how_to_play(img) + 6);
   const Runs back = {{"B", kGoldInk}, {" BACK", kValueInk}};
   draw_runs(img, img.width() - 10 - runs_width(back), 224, back);
   return img;
@@ -1038,11 +1096,12 @@ Image make_instructs() {
 // The promises the game's drawing code depends on, checked on every run so a
 // change to the art cannot quietly break them.
 
-void require(bool ok, const std::string& what) {
-  if (!ok) throw std::runtime_error(what);
+void require(bool ok, const std::string &what) {
+  if (!ok)
+    throw std::runtime_error(what);
 }
 
-void check_fonts(const Image& img) {
+void check_fonts(const Image &img) {
   for (int row = 0; row < 9; ++row)
     for (int col = 0; col < 36; ++col) {
       int ink = 0;
@@ -1060,7 +1119,7 @@ void check_fonts(const Image& img) {
     }
 }
 
-void check_control(const Image& img) {
+void check_control(const Image &img) {
   for (int y = 0; y < kCell; ++y)
     for (int x = -1; x <= kAimDigits * kCell; ++x)
       require(img.at(kAimX + x, kAimY + y) == kGround,
@@ -1077,7 +1136,7 @@ void check_control(const Image& img) {
               "control.bmp: see-through pixel behind the meter");
 }
 
-void check_images(const Image& img) {
+void check_images(const Image &img) {
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < kTerrains * kTile; ++x)
       require(img.at(x, y) != kSheetKey,
@@ -1096,13 +1155,13 @@ void check_images(const Image& img) {
 }
 
 struct Picture {
-  const char* name;
+  const char *name;
   Image image;
 };
 
-}  // namespace
+} // namespace
 
-int main(int argc, char** argv) {
+int main(int argc, char **argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
     return 2;
@@ -1119,8 +1178,9 @@ int main(int argc, char** argv) {
     check_fonts(pictures[0].image);
     check_control(pictures[1].image);
     check_images(pictures[3].image);
-    for (const Picture& p : pictures) write_bmp(p.image, dir / p.name);
-  } catch (const std::exception& e) {
+    for (const Picture &p : pictures)
+      write_bmp(p.image, dir / p.name);
+  } catch (const std::exception &e) {
     std::fprintf(stderr, "mkimages: %s\n", e.what());
     return 1;
   }

@@ -5,26 +5,28 @@
 
 #include <SDL.h>
 
+#include "buttons.h"
+
 struct in_key {
   SDLKey key;          // the key on a desktop keyboard
-  int button;          // the console button index it stands for
+  int button;          // the console button it stands for (buttons.h)
   const char *keyname; // the key as shown to the player (capitals, digits)
   const char *console; // the console button it stands for
 };
 
 inline constexpr in_key in_keytable[] = {
-    {SDLK_UP, 0, "UP", "STICK UP"},
-    {SDLK_LEFT, 2, "LEFT", "STICK LEFT"},
-    {SDLK_DOWN, 4, "DOWN", "STICK DOWN"},
-    {SDLK_RIGHT, 6, "RIGHT", "STICK RIGHT"},
-    {SDLK_ESCAPE, 9, "ESC", "SELECT"},
-    {SDLK_l, 10, "L", "L"},
-    {SDLK_r, 11, "R", "R"},
-    {SDLK_a, 12, "A", "A"},
-    {SDLK_b, 13, "B", "B"},
-    {SDLK_RETURN, 13, "ENTER", "B"},
-    {SDLK_x, 14, "X", "X"},
-    {SDLK_y, 15, "Y", "Y"},
+    {SDLK_UP, BUTTON_UP, "UP", "STICK UP"},
+    {SDLK_LEFT, BUTTON_LEFT, "LEFT", "STICK LEFT"},
+    {SDLK_DOWN, BUTTON_DOWN, "DOWN", "STICK DOWN"},
+    {SDLK_RIGHT, BUTTON_RIGHT, "RIGHT", "STICK RIGHT"},
+    {SDLK_ESCAPE, BUTTON_SELECT, "ESC", "SELECT"},
+    {SDLK_l, BUTTON_L, "L", "L"},
+    {SDLK_r, BUTTON_R, "R", "R"},
+    {SDLK_a, BUTTON_A, "A", "A"},
+    {SDLK_b, BUTTON_B, "B", "B"},
+    {SDLK_RETURN, BUTTON_B, "ENTER", "B"},
+    {SDLK_x, BUTTON_X, "X", "X"},
+    {SDLK_y, BUTTON_Y, "Y", "Y"},
 };
 
 // The button a key stands for, or -1 if it stands for none.

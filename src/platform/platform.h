@@ -6,6 +6,10 @@
 
 #include <SDL.h>
 
+#include <cstddef>
+
+#include "buttons.h"
+
 // SDL_Init. If SDL cannot start, says why on stderr and exits with status 1.
 void sys_init(Uint32 flags);
 
@@ -23,6 +27,19 @@ int in_poll(SDL_Event *event);
 // chdir(dir), then the process becomes `path` with the argument list
 // {path, NULL}; returns only if that failed.
 void sys_handover(const char *dir, const char *path);
+
+// A BMP picture, or null if it cannot be loaded.
+SDL_Surface *sys_load_bmp(const char *path);
+
+// After sys_load_bmp(path) failed: why, in words that point at the file (no
+// such file, permission denied, a directory, empty, cut short at N bytes, or
+// SDL's own words). The text stays valid until the next call.
+const char *sys_load_failure(const char *path);
+
+// Replaces the file's contents with `len` bytes of `data`, as safely as the
+// platform can. 0 on success; on failure one line on stderr naming the file
+// and why, the old contents left as they were, and -1.
+int sys_store_file(const char *path, const void *data, size_t len);
 
 // Ends the program with `status`.
 [[noreturn]] void sys_exit(int status);

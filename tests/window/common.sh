@@ -193,3 +193,13 @@ expect_game() {
   shift 3
   expect "$what (game pixel $x,$y)" $((3 * x + 1)) $((3 * y + 1)) "$@"
 }
+
+# make_deb CPACK BUILD-DIR: the Debian package of BUILD-DIR, made in
+# $work/pkg; sets $deb.
+make_deb() {
+  "$1" --config "$2/CPackConfig.cmake" -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
+    fail "cpack failed: $(cat "$work/cpack.log")"
+  local debs=("$work"/pkg/zarngolf_*.deb)
+  [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no zarngolf_*.deb: $(ls "$work/pkg")"
+  deb=${debs[0]}
+}

@@ -14,17 +14,20 @@ here=$(dirname -- "$0")
 . "$here/common.sh"
 
 pictures=(control fonts hole images instructs power splash)
+# Where the launcher is: bin/ when installed from source, games/ in the
+# Debian package.
+bindir=bin
 
 # check_layout ROOT: what an installation under ROOT must hold, and no more
 # on PATH than the launcher.
 check_layout() {
   local root=$1 p
-  [ -f "$root/bin/zarngolf" ] && [ -x "$root/bin/zarngolf" ] ||
-    fail "no launcher at $root/bin/zarngolf"
-  [ "$(head -n1 "$root/bin/zarngolf")" = '#!/bin/sh' ] ||
-    fail "$root/bin/zarngolf is not a POSIX shell script"
-  [ "$(ls -A "$root/bin")" = zarngolf ] ||
-    fail "$root/bin holds more than the launcher: $(ls -A "$root/bin" | xargs)"
+  [ -f "$root/$bindir/zarngolf" ] && [ -x "$root/$bindir/zarngolf" ] ||
+    fail "no launcher at $root/$bindir/zarngolf"
+  [ "$(head -n1 "$root/$bindir/zarngolf")" = '#!/bin/sh' ] ||
+    fail "$root/$bindir/zarngolf is not a POSIX shell script"
+  [ "$(ls -A "$root/$bindir")" = zarngolf ] ||
+    fail "$root/$bindir holds more than the launcher: $(ls -A "$root/$bindir" | xargs)"
   [ -x "$root/libexec/zarngolf/zarngolf" ] &&
     [ "$(od -An -c -N4 "$root/libexec/zarngolf/zarngolf" | xargs)" = '177 E L F' ] ||
     fail "no game binary at $root/libexec/zarngolf/zarngolf"
@@ -37,7 +40,9 @@ check_layout() {
       "$(ls -A "$root/share/zarngolf/images" | xargs)"
   local f
   for f in share/applications/zarngolf.desktop \
-    share/icons/hicolor/scalable/apps/zarngolf.svg share/man/man6/zarngolf.6; do
+    share/icons/hicolor/scalable/apps/zarngolf.svg share/man/man6/zarngolf.6.gz \
+    share/metainfo/io.github.zarngolf.zarngolf.metainfo.xml \
+    share/doc/zarngolf/copyright share/doc/zarngolf/changelog.gz; do
     [ -s "$root/$f" ] || fail "$root/$f is missing"
   done
 }
@@ -51,13 +56,13 @@ snapshot() {
   )
 }
 
-# play ROOT DIR ENV...: starts ROOT/bin/zarngolf from / with `env ENV`,
+# play ROOT DIR ENV...: starts the launcher under ROOT from / with `env ENV`,
 # checks that the game running is ROOT's and runs in the user's directory DIR,
 # goes past the title screen to the first hole and closes the window.
 play() {
   local root=$1 dir=$2 pid
   shift 2
-  start_game / env "$@" "$root/bin/zarngolf"
+  start_game / env "$@" "$root/$bindir/zarngolf"
   wait_line 20 "the title screen" '^joystick init$'
   find_window
   pid=$(xdotool getwindowpid "$win") || fail "window $win names no process"
@@ -116,7 +121,7 @@ if command -v desktop-file-validate >/dev/null; then
     fail "desktop-file-validate: $(cat "$work/desktop.log")"
 fi
 if command -v groff >/dev/null; then
-  groff -man -t -ww -z "$prefix/share/man/man6/zarngolf.6" >"$work/man.log" 2>&1 &&
+  zcat "$prefix/share/man/man6/zarngolf.6.gz" | groff -man -t -ww -z >"$work/man.log" 2>&1 &&
     [ ! -s "$work/man.log" ] || fail "the man page has faults: $(cat "$work/man.log")"
 fi
 if command -v xmllint >/dev/null; then
@@ -185,21 +190,19 @@ if ! command -v dpkg-deb >/dev/null || [ -z "$cpack" ]; then
   say "dpkg-deb or cpack not found: the Debian package is not checked"
   exit 0
 fi
-"$cpack" --config "$build/CPackConfig.cmake" -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
-  fail "cpack failed: $(cat "$work/cpack.log")"
-debs=("$work"/pkg/zarngolf_*.deb)
-[ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no zarngolf_*.deb: $(ls "$work/pkg")"
-deb=${debs[0]}
+make_deb "$cpack" "$build"
 
 dpkg-deb -c "$deb" | awk '{ print $6 }' >"$work/deb.list"
 grep -v -e '^\./$' -e '^\./usr/' "$work/deb.list" &&
   fail "the package installs outside /usr"
 ! grep -q 'Zarn\.cfg' "$work/deb.list" || fail "the package holds a handicap file"
-for f in usr/bin/zarngolf usr/libexec/zarngolf/zarngolf \
-  usr/share/applications/zarngolf.desktop \
-  usr/share/icons/hicolor/scalable/apps/zarngolf.svg usr/share/man/man6/zarngolf.6; do
-  grep -qx "\./$f" "$work/deb.list" || fail "the package lacks /$f"
-done
+# What an installation from source holds, the launcher in /usr/games rather
+# than /usr/bin, where Debian keeps the commands of games.
+(cd "$moved" && find . ! -type d) | sed 's|^\./bin/|./games/|; s|^\./|./usr/|' |
+  LC_ALL=C sort >"$work/expected.list"
+grep -v '/$' "$work/deb.list" | LC_ALL=C sort | diff "$work/expected.list" - >"$work/deb.diff" ||
+  fail "the package's files differ from an installation's (< installed, > package):" \
+    "$(cat "$work/deb.diff")"
 [ "$(dpkg-deb -f "$deb" Package)" = zarngolf ] || fail "the package is not called zarngolf"
 [ "$(dpkg-deb -f "$deb" Architecture)" = "$(dpkg --print-architecture)" ] ||
   fail "the package is for $(dpkg-deb -f "$deb" Architecture)"
@@ -214,6 +217,7 @@ say "package $(basename "$deb"): Depends: $depends"
 
 # Unpacked anywhere, the package's tree plays like an installed one.
 dpkg-deb -x "$deb" "$work/debroot"
+bindir=games
 check_layout "$work/debroot/usr"
 home3=$work/home3
 mkdir -p "$home3"
