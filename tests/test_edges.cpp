@@ -232,6 +232,18 @@ TEST(Keys, LTurnsTheAimAnticlockwiseAndRClockwise) {
   }
 }
 
+TEST(Buttons, TheConsolesJoystickIndicesPlayTheGame) {
+  // By number, as joystick 0 delivers them: B 13 leaves the splash; RIGHT 6,
+  // R 11, R 11, L 10 set 95; Y 15 ends the aim; X 14 stops the meter;
+  // SELECT 9 then Y 15 in the report quits.
+  harness::Result r =
+      harness::play({press(13), harness::together({6, 11, 11, 10, 15}),
+                     press(14), press(9), press(15)});
+  EXPECT_NE(r.out.find("\nANG:95  -- QUAD:1"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\nCHECKQUIT : 1\n"), std::string::npos);
+  EXPECT_TRUE(r.handed_over);
+}
+
 TEST(HandOver, TheMenuStartsFromItsFolderWithItsPathAsTheOnlyArgument) {
   harness::Result r =
       harness::play({press(BUTTON_B), press(BUTTON_SELECT), press(BUTTON_Y),

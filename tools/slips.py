@@ -81,7 +81,7 @@ def main():
     args = ap.parse_args()
     slips = [s for s in parse(args.list) if args.only in s["what"]]
     env = dict(os.environ, SDL_VIDEODRIVER="dummy", SDL_AUDIODRIVER="dummy")
-    r = run(["cmake", "-S", ".", "-B", BUILD, "-DCMAKE_BUILD_TYPE=RelWithDebInfo",
+    r = run(["cmake", "-S", ".", "-B", BUILD, "-DCMAKE_BUILD_TYPE=Release",
              "-DZARN_DIST=OFF"])
     if r.returncode != 0:
         sys.exit(r.stdout)
