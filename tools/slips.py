@@ -66,7 +66,7 @@ def quick_tests(env):
         r = run([binary, "--gtest_fail_fast", "--gtest_brief=1",
                  "--gtest_filter=" + flt], env=env, timeout=900)
         if r.returncode != 0:
-            failed = [l.split("]", 1)[1].strip().split(" ")[0]
+            failed = [l.split("]", 1)[1].strip().split(" ")[0].rstrip(",")
                       for l in r.stdout.splitlines()
                       if l.startswith("[  FAILED  ]")]
             return failed[0] if failed else "exit %d" % r.returncode
