@@ -1,0 +1,258 @@
+// Browser platform layer (emscripten): the page's canvas for the display,
+// the keyboard and the Gamepad API for the buttons, an absolute 60 Hz
+// schedule for presentation, and the page's own end screen in place of the
+// console's menu program. The game's waiting loops stay loops: every wait
+// yields to the browser with emscripten_sleep (ASYNCIFY).
+#include "platform.h"
+
+#include <emscripten.h>
+
+#include <cmath>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <sys/time.h>
+
+#include "in_keys.h"
+
+sys_hooks sys_test;
+
+extern "C" {
+// library_zarn.js
+double zarn_web_start(int width, int height);
+void zarn_web_present(const void *rgba);
+int zarn_web_next();
+void zarn_web_end();
+void zarn_web_fatal(const char *text);
+}
+
+namespace {
+
+constexpr double frame_ms = 1000.0 / 60;
+
+// The tick of the 60 Hz schedule the last presentation was due at; below
+// zero until the first presentation.
+double due = -1;
+// Whether anything was presented since the last empty poll.
+bool presented_since_idle;
+// Whether the next poll starts a pass of a waiting loop.
+bool pass_start = true;
+// The clock the page's address fixed for tests, or below zero.
+double test_clock = -1;
+// The display as the canvas takes it: RGBA, 8 bits a channel.
+Uint8 *rgba;
+
+// The standard-layout pad buttons and the console buttons they press:
+// the face buttons by position (0 bottom A, 1 right B, 2 left X, 3 top Y),
+// the shoulders L and R, back SELECT, start START, the d-pad (and the left
+// stick, folded into it by the page) the stick.
+struct pad_button {
+  int pad;
+  int button;
+};
+constexpr pad_button pad_table[] = {
+    {0, BUTTON_A},   {1, BUTTON_B},     {2, BUTTON_X},      {3, BUTTON_Y},
+    {4, BUTTON_L},   {5, BUTTON_R},     {8, BUTTON_SELECT}, {9, BUTTON_START},
+    {12, BUTTON_UP}, {13, BUTTON_DOWN}, {14, BUTTON_LEFT},  {15, BUTTON_RIGHT},
+};
+
+int pad_to_button(int pad) {
+  for (const pad_button &p : pad_table)
+    if (p.pad == pad)
+      return p.button;
+  return -1;
+}
+
+// The key library_zarn.js reported, as SDL names it.
+SDLKey key_of(int code) {
+  switch (code) {
+  case -1: return SDLK_UP;
+  case -2: return SDLK_DOWN;
+  case -3: return SDLK_LEFT;
+  case -4: return SDLK_RIGHT;
+  default: return static_cast<SDLKey>(code);
+  }
+}
+
+void sleep_until(double when_ms) {
+  double left;
+  while ((left = when_ms - emscripten_get_now()) > 0)
+    emscripten_sleep(static_cast<unsigned>(std::ceil(left)));
+}
+
+// The schedule's first tick after `now`.
+double next_tick(double now) {
+  return due + (std::floor((now - due) / frame_ms) + 1) * frame_ms;
+}
+
+// Nothing pressed: nothing can change on screen before the next tick, so
+// give the browser its time until just before it.
+void idle() {
+  constexpr double margin_ms = 2;
+  double now = emscripten_get_now();
+  double wake = due < 0 ? now + 1 : next_tick(now) - margin_ms;
+  if (wake < now + 1)
+    wake = now + 1;
+  sleep_until(wake);
+}
+
+// The program ends here: nothing of the game runs after this.
+[[noreturn]] void stop() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  emscripten_exit_with_live_runtime();
+}
+
+} // namespace
+
+// The clock for the generator's seed: the page's fixed one in tests.
+extern "C" time_t time(time_t *t) {
+  time_t now;
+  if (test_clock >= 0) {
+    now = static_cast<time_t>(test_clock);
+  } else {
+    timeval tv;
+    gettimeofday(&tv, nullptr);
+    now = tv.tv_sec;
+  }
+  if (t)
+    *t = now;
+  return now;
+}
+
+void sys_init(Uint32 flags) {
+  SDL_Init(flags);
+  due = -1;
+  presented_since_idle = false;
+  pass_start = true;
+}
+
+SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags) {
+  SDL_Surface *s = SDL_SetVideoMode(width, height, bpp, flags);
+  std::free(rgba);
+  rgba = static_cast<Uint8 *>(
+      std::malloc(static_cast<size_t>(width) * height * 4));
+  if (!s || !rgba)
+    sys_fatal("zarngolf: cannot set the %dx%d video mode: %s\n", width, height,
+              SDL_GetError());
+  test_clock = zarn_web_start(width, height);
+  return s;
+}
+
+void vid_flip(SDL_Surface *s) {
+  // Presentations follow an absolute 60 Hz schedule, one per tick, as the
+  // console's display would, whatever the browser's own frame rate: each
+  // waits for the tick after the last one's. A browser's timers fire late
+  // when the machine is busy; a presentation that finds its tick already
+  // past goes out at once, so the meter still swings 60 steps a second. The
+  // first, and the first after a wait of more than four frames (a prompt),
+  // goes out at once and starts the schedule afresh: the screen that
+  // answers a press does not wait for a tick nobody watched.
+  double now = emscripten_get_now();
+  double next = due + frame_ms;
+  if (due < 0 || now > next + 4 * frame_ms) {
+    due = now;
+  } else {
+    sleep_until(next);
+    due = next;
+  }
+  // RGB565 widened to 8 bits a channel as SDL widens it, so that the canvas
+  // narrows back to the very same 16-bit colours.
+  const SDL_PixelFormat *f = s->format;
+  Uint8 *out = rgba;
+  for (int y = 0; y < s->h; y++) {
+    const Uint16 *row = reinterpret_cast<const Uint16 *>(
+        static_cast<const Uint8 *>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; x++, out += 4) {
+      Uint32 v = row[x];
+      Uint32 r = (v & f->Rmask) >> f->Rshift, g = (v & f->Gmask) >> f->Gshift,
+             b = (v & f->Bmask) >> f->Bshift;
+      out[0] = static_cast<Uint8>(r << 3 | r >> 2);
+      out[1] = static_cast<Uint8>(g << 2 | g >> 4);
+      out[2] = static_cast<Uint8>(b << 3 | b >> 2);
+      out[3] = 255;
+    }
+  }
+  zarn_web_present(rgba);
+  presented_since_idle = true;
+  if (sys_test.flip)
+    sys_test.flip(s);
+}
+
+int in_poll(SDL_Event *event) {
+  if (sys_test.poll)
+    sys_test.poll(pass_start);
+  for (;;) {
+    int e = zarn_web_next();
+    if (!e) {
+      // A prompt that only waits gives the browser its time; a loop that
+      // presents every pass already does in its presentations. The empty
+      // poll that ends a pass with presses in it does not wait: the prompt
+      // may be done, and what follows should not be held up.
+      if (!presented_since_idle && pass_start)
+        idle();
+      presented_since_idle = false;
+      pass_start = true;
+      return 0;
+    }
+    int kind = e >> 16;
+    int code = static_cast<int16_t>(e & 0xFFFF);
+    SDL_Event ev{};
+    if (kind == 1) {
+      int button = in_key_button(key_of(code));
+      if (button >= 0) {
+        ev.jbutton.type = SDL_JOYBUTTONDOWN;
+        ev.jbutton.button = static_cast<Uint8>(button);
+        ev.jbutton.state = SDL_PRESSED;
+      } else {
+        ev.key.type = SDL_KEYDOWN;
+        ev.key.state = SDL_PRESSED;
+        ev.key.keysym.sym = key_of(code);
+      }
+    } else {
+      int button = pad_to_button(code);
+      if (button < 0)
+        continue; // a pad button the console does not have
+      ev.jbutton.type = SDL_JOYBUTTONDOWN;
+      ev.jbutton.button = static_cast<Uint8>(button);
+      ev.jbutton.state = SDL_PRESSED;
+    }
+    pass_start = false;
+    *event = ev;
+    return 1;
+  }
+}
+
+void sys_handover(const char *dir, const char *path) {
+  // The console's menu would replace the game's process; here the page
+  // shows its own end screen and the game is over.
+  std::fflush(stdout);
+  if (sys_test.handover) {
+    char *const argv[] = {const_cast<char *>(path), nullptr};
+    sys_test.handover(dir, path, argv);
+    return;
+  }
+  zarn_web_end();
+  stop();
+}
+
+void sys_exit(int status) {
+  if (sys_test.exit)
+    sys_test.exit(status);
+  if (status == 0)
+    zarn_web_end();
+  stop();
+}
+
+void sys_fatal(const char *fmt, ...) {
+  char text[512];
+  va_list ap;
+  va_start(ap, fmt);
+  std::vsnprintf(text, sizeof text, fmt, ap);
+  va_end(ap);
+  std::fputs(text, stderr);
+  zarn_web_fatal(text);
+  stop();
+}

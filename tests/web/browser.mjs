@@ -1,0 +1,74 @@
+// Debian's Chromium, headless, driven by playwright-core: no browser
+// download, a fresh profile each time, nothing fetched from the network.
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { chromium } from 'playwright-core';
+
+const flags = [
+  '--headless', '--no-sandbox', '--disable-gpu', '--disable-quic',
+  '--no-first-run', '--disable-background-networking',
+  '--disable-component-update', '--disable-sync',
+];
+
+// Starts the browser; resolves to { context, close() }.
+export async function launch() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zarngolf-chromium-'));
+  const context = await chromium.launchPersistentContext(profile, {
+    executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
+    headless: true,
+    args: flags,
+    viewport: { width: 1280, height: 720 },
+  });
+  return {
+    context,
+    async close() {
+      await context.close();
+      fs.rmSync(profile, { recursive: true, force: true });
+    },
+  };
+}
+
+// A page that records the game's log (console lines) and every error.
+export async function openPage(context) {
+  const page = await context.newPage();
+  const log = [];
+  const errors = [];
+  page.on('console', (m) => {
+    if (m.type() === 'error') errors.push(`console: ${m.text()}`);
+    else if (m.type() === 'log') log.push(m.text());
+  });
+  page.on('pageerror', (e) => errors.push(`page: ${e.message}`));
+  page.on('requestfailed', (r) => errors.push(`request: ${r.url()}`));
+  return { page, log, errors };
+}
+
+// Polls `probe` (run in node) until it gives a truthy value.
+export async function waitFor(what, probe, ms = 10000) {
+  const end = Date.now() + ms;
+  for (;;) {
+    const v = await probe();
+    if (v) return v;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 20));
+  }
+}
+
+// The canvas as 16-bit RGB565 pixels (a Uint16Array of 320 x 240).
+export async function frame565(page) {
+  const b64 = await page.evaluate(() => {
+    const c = document.getElementById('screen');
+    const d = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
+    const out = new Uint8Array((d.length / 4) * 2);
+    for (let i = 0, j = 0; i < d.length; i += 4, j += 2) {
+      const v = ((d[i] >> 3) << 11) | ((d[i + 1] >> 2) << 5) | (d[i + 2] >> 3);
+      out[j] = v & 255;
+      out[j + 1] = v >> 8;
+    }
+    let s = '';
+    for (let i = 0; i < out.length; i++) s += String.fromCharCode(out[i]);
+    return btoa(s);
+  });
+  const buf = Buffer.from(b64, 'base64');
+  return new Uint16Array(buf.buffer, buf.byteOffset, buf.length / 2);
+}
