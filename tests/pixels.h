@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 
 #include "harness.h"
@@ -54,17 +55,26 @@ inline bool filled(const harness::Frame &f, int x, int y, int w, int h,
   return true;
 }
 
+// The x of a glyph cell on the font sheet, from the sheet's layout: 'A' ...
+// 'Z' in cell columns 0 ... 25, '0' ... '9' in columns 26 ... 35, ten pixels
+// a cell. Only letters and digits have cells.
+inline int glyph_x(char ch) {
+  if (ch >= 'A' && ch <= 'Z')
+    return 10 * (ch - 'A');
+  if (ch >= '0' && ch <= '9')
+    return 10 * (26 + ch - '0');
+  throw std::invalid_argument(std::string("no glyph cell for ") + ch);
+}
+
 // Whether the frame shows `text` in font row `colour` from (x, y); spaces
 // are not checked, since they draw nothing.
 inline bool shows_text(const harness::Frame &f, SDL_Surface *font, int x, int y,
                        int colour, const std::string &text) {
   for (size_t i = 0; i < text.size(); i++) {
-    unsigned char ch = static_cast<unsigned char>(text[i]);
-    if (ch == ' ')
+    if (text[i] == ' ')
       continue;
-    int sx = (ch >= '0' && ch <= '9') ? 10 * ch - 220 : 10 * ch - 650;
-    if (!same_block(f, x + 10 * static_cast<int>(i), y, font, sx, 10 * colour,
-                    10, 10))
+    if (!same_block(f, x + 10 * static_cast<int>(i), y, font, glyph_x(text[i]),
+                    10 * colour, 10, 10))
       return false;
   }
   return true;

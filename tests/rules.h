@@ -69,7 +69,8 @@ struct Hole {
   int grid[32][22]; // [x][y]
   int tee_row;
   int par, yards;
-  int draws; // calls of rand
+  int par_draw; // the draw r % 10 that chose the par
+  int draws;    // calls of rand
 };
 
 // Replays the generator's draws in their order with the platform's random
@@ -134,8 +135,8 @@ inline Hole replay_hole(unsigned seed) {
   h.tee_row = 6 + r() % 8;
   h.grid[0][h.tee_row] = TEE_;
   // Par: half the holes are threes, a fifth fours, the rest fives.
-  int m = r() % 10;
-  h.par = m <= 4 ? 3 : m <= 6 ? 4 : 5;
+  h.par_draw = r() % 10;
+  h.par = h.par_draw <= 4 ? 3 : h.par_draw <= 6 ? 4 : 5;
   int lengths[3];
   lengths[0] = 171 + r() % 100;
   lengths[1] = 276 + r() % 175;

@@ -77,11 +77,24 @@ TEST(StartUp, FirstHoleIsShownWithPanelInfoAndBall) {
   const harness::Frame &f = r.seen[1]; // as the player aims
   // The information band is dark green where no text stands.
   EXPECT_EQ(harness::at(f, 2, 222), harness::rgb(0, 51, 0));
-  // The ball is on the tee in column 0; its centre pixel is not red.
+  // The ball is on the tee in column 0: every pixel of the ball's cell in
+  // the sprite sheet that is not the red key shows there.
   std::smatch m;
   ASSERT_TRUE(std::regex_search(r.out, m, std::regex("X : 0 --- Y: (\\d+)")));
   int y = std::stoi(m[1]);
-  EXPECT_NE(harness::at(f, 5, 10 * y + 5), harness::rgb(255, 0, 0));
+  SDL_Surface *sheet = SDL_LoadBMP(ZARN_SOURCE_DIR "/images/images.bmp");
+  ASSERT_NE(sheet, nullptr);
+  int ball_pixels = 0;
+  for (int j = 0; j < 10; j++)
+    for (int i = 0; i < 10; i++) {
+      uint16_t ball = pixels::of(sheet, 70 + i, 10 + j);
+      if (ball == harness::rgb(255, 0, 0))
+        continue;
+      ball_pixels++;
+      EXPECT_EQ(harness::at(f, i, 10 * y + j), ball) << i << "," << j;
+    }
+  SDL_FreeSurface(sheet);
+  EXPECT_GT(ball_pixels, 0);
   // Splash, the four parts, the aim's redraw, and the meter's first pass
   // before the run ends at its second.
   EXPECT_EQ(r.flips, 1 + 4 + 1 + 1);

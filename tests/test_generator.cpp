@@ -9,6 +9,7 @@
 #include <string>
 
 #include "harness.h"
+#include "rules.h"
 #include "zarngolf.h"
 
 namespace {
@@ -168,8 +169,22 @@ TEST(Generator, WritesOnlyItsOwnHolesEntryAndLeavesShotsAlone) {
 }
 
 TEST(Generator, StepScalesTheExtremeLengths) {
-  EXPECT_NEAR(28.0f / 171.0f, 0.1637f, 1e-4);
-  EXPECT_NEAR(28.0f / 575.0f, 0.0487f, 1e-4);
+  // The seconds whose holes are the shortest and the longest there can be,
+  // found by replaying the draws of the rules; then the game builds them.
+  struct {
+    int yards;
+    float step;
+  } cases[] = {{171, 0.1637f}, {575, 0.0487f}};
+  for (auto c : cases) {
+    SCOPED_TRACE(c.yards);
+    unsigned seed = 1;
+    while (rules::replay_hole(seed).yards != c.yards)
+      seed++;
+    generate(1, seed);
+    EXPECT_EQ(course[0].yards, c.yards);
+    EXPECT_NEAR(step, c.step, 1e-4);
+    EXPECT_EQ(step, 28.0f / static_cast<float>(c.yards)) << "single precision";
+  }
 }
 
 TEST(Generator, TextDumpIsTheGridRowByRow) {

@@ -22,7 +22,7 @@ class Prompt : public ::testing::Test {
 protected:
   harness::Session s;
   bool glyph_at(const Frame &f, int x, int y, int colour, char ch) {
-    return same_block(f, x, y, font, find_letter(ch), 10 * colour, 10, 10);
+    return same_block(f, x, y, font, pixels::glyph_x(ch), 10 * colour, 10, 10);
   }
 };
 

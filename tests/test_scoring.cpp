@@ -12,6 +12,7 @@
 #include "harness.h"
 #include "pixels.h"
 #include "reliability.h"
+#include "rules.h"
 #include "zarngolf.h"
 
 using harness::press;
@@ -25,13 +26,14 @@ protected:
   bool shows(int x, int y, int colour, const std::string &text) {
     return pixels::shows_text(s.frame(), font, x, y, colour, text);
   }
-  // The leaderboard after holing `holed` holes with these scores.
+  // The leaderboard after holing `holed` holes with these scores: the holes
+  // before the last have their scores recorded, the last is still the
+  // ball's (do_leaderboard records it).
   void holes(int holed, const int *pars, const int *shots) {
     for (int i = 0; i < holed; i++)
-      course[i] = {pars[i], 300 + i, i ? shots[i] : 0};
+      course[i] = {pars[i], 300 + i, i < holed - 1 ? shots[i] : 0};
     holeno = holed + 1;
     pl_1.shots = shots[holed - 1];
-    course[holed - 1].shots = 0;
   }
 };
 
@@ -95,7 +97,6 @@ TEST_F(Scoring, StandingAgainstPar) {
 TEST_F(Scoring, WideScoresStayInTheirOwnField) {
   int pars[] = {5, 3}, shots[] = {12, 100};
   holes(2, pars, shots);
-  course[0].shots = 12;
   s.script({press(BUTTON_B)});
   do_leaderboard();
   const harness::Frame &f = s.seen().back();
@@ -217,12 +218,20 @@ TEST_F(Scoring, PlayingAgainLeavesAFreshRound) {
   shotangle = 135;
   pl_1.shots = 4;
   s.box.write_cfg("# 7#");
-  SDL_Surface *old_font = font;
+  // A hold of our own on each picture: the game's release of the old ones
+  // then shows as their count dropping back to ours.
+  SDL_Surface **slots[] = {&font, &control, &power, &sprites, &holegfx};
+  SDL_Surface *old[5];
+  for (int i = 0; i < 5; i++) {
+    old[i] = *slots[i];
+    old[i]->refcount++;
+  }
+  harness::clock_now = 31337;
   s.script({press(BUTTON_SELECT), press(BUTTON_X)});
   final_standings();
   EXPECT_EQ(s.out(),
             "TYPE:5\nOVER PAR\nTYPE:2\nCHECKQUIT : 0\nHADENUFF : 0\nPAR : " +
-                std::to_string(course[0].par) + "\n");
+                std::to_string(rules::replay_hole(31337).par) + "\n");
   EXPECT_EQ(holeno, 1);
   EXPECT_EQ(hadenuff, 0);
   EXPECT_EQ(totalpar, 0);
@@ -235,8 +244,14 @@ TEST_F(Scoring, PlayingAgainLeavesAFreshRound) {
   for (int i = 1; i < 10; i++)
     EXPECT_EQ(course[i].par + course[i].yards + course[i].shots, 0);
   EXPECT_EQ(handicap, 7);
-  EXPECT_NE(font, nullptr);
-  (void)old_font; // the old sheet was released and replaced
+  // Each picture was loaded afresh and the old one released.
+  for (int i = 0; i < 5; i++) {
+    SCOPED_TRACE(i);
+    ASSERT_NE(*slots[i], nullptr);
+    EXPECT_NE(*slots[i], old[i]);
+    EXPECT_EQ(old[i]->refcount, 1) << "released once";
+    SDL_FreeSurface(old[i]);
+  }
 }
 
 TEST_F(Scoring, QuittingAtTheRoundEnd) {

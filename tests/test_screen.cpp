@@ -27,7 +27,7 @@ protected:
   void SetUp() override { pixels::fill_screen(screen, 128, 128, 128); }
   // The glyph cell of `ch` in colour row `colour` is at (x, y) on the display.
   bool glyph_at(const Frame &f, int x, int y, int colour, char ch) {
-    return same_block(f, x, y, font, find_letter(ch), 10 * colour, 10, 10);
+    return same_block(f, x, y, font, pixels::glyph_x(ch), 10 * colour, 10, 10);
   }
 };
 

@@ -95,7 +95,7 @@ TEST_F(Shot, FullPowerOnA280YardHoleCarriesTwelveCells) {
   for (int i = 0; text[i]; i++) {
     if (text[i] != ' ') {
       EXPECT_TRUE(pixels::same_block(f, 80 + 10 * i, 105, font,
-                                     find_letter(text[i]), 10, 10, 10));
+                                     pixels::glyph_x(text[i]), 10, 10, 10));
     }
   }
 }
@@ -259,8 +259,8 @@ TEST_F(Shot, HoledOutMessageCarriesTheCount) {
     for (int i = 0; l.text[i]; i++) {
       if (l.text[i] != ' ') {
         EXPECT_TRUE(pixels::same_block(f, l.x + 10 * i, l.y, font,
-                                       find_letter(l.text[i]), 10 * l.colour,
-                                       10, 10))
+                                       pixels::glyph_x(l.text[i]),
+                                       10 * l.colour, 10, 10))
             << l.text << " " << i;
       }
     }
