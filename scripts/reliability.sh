@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # The reliability runs at full size: many rounds in one process, a million
-# random events, and thousands of kills while the handicap is stored. The
+# random events, and a store of the handicap killed after each of its steps. The
 # default test run (scripts/test.sh) has the same tests at quick sizes.
 #
 #   scripts/reliability.sh [--build plain|sanitize|both] [--rounds N]
-#                          [--events N] [--kills N] [--seed N] [--dir DIR]
+#                          [--events N] [--seed N] [--dir DIR]
 #
 # The plain build goes to DIR (build), the sanitizer build to DIR-asan. Sizes
-# default to 1000 rounds, 1000000 events and 2000 kills; the variables
-# ZARN_ROUNDS, ZARN_EVENTS, ZARN_KILLS and ZARN_SEED set them too. Each run
+# default to 1000 rounds and 1000000 events; the variables
+# ZARN_ROUNDS, ZARN_EVENTS and ZARN_SEED set them too. Each run
 # prints its figures on lines that start with "reliability:".
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -20,7 +20,6 @@ while [ $# -gt 0 ]; do
   --build) build=$2 ;;
   --rounds) export ZARN_ROUNDS=$2 ;;
   --events) export ZARN_EVENTS=$2 ;;
-  --kills) export ZARN_KILLS=$2 ;;
   --seed) export ZARN_SEED=$2 ;;
   --dir) dir=$2 ;;
   *)

@@ -2,6 +2,7 @@
 // root's rights, the program's memory, and figure lines for the record.
 #pragma once
 
+#include <grp.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -29,20 +30,34 @@ inline long size(const char *name, long quick, long full) {
   return std::getenv("ZARN_FULL") ? full : quick;
 }
 
-// Runs f in a forked child as uid and gid 65534, where file permissions
-// bite (the tests run as root); the child's exit status, or 98 if it died.
-inline int as_nobody(const std::function<int()> &f) {
+// Runs f in a forked child; the child's exit status, or 98 if it died.
+inline int in_child(const std::function<int()> &f) {
   std::fflush(stdout);
   std::fflush(stderr);
   pid_t pid = fork();
-  if (pid == 0) {
-    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
-      _exit(99);
+  if (pid == 0)
     _exit(f());
-  }
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
+}
+
+// Becomes uid and gid 65534 for good, in no other group, where file
+// permissions bite (the tests run as root); exits with status 99 if it
+// cannot.
+inline void become_nobody() {
+  if (geteuid() == 0 &&
+      (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+    _exit(99);
+}
+
+// Runs f in a forked child as uid and gid 65534; the child's exit status, or
+// 98 if it died.
+inline int as_nobody(const std::function<int()> &f) {
+  return in_child([&] {
+    become_nobody();
+    return f();
+  });
 }
 
 struct Memory {

@@ -4,19 +4,18 @@
 
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
-#include <thread>
 
 #include "harness.h"
 #include "player.h"
@@ -25,8 +24,6 @@
 
 using harness::press;
 namespace fs = std::filesystem;
-
-extern char **environ;
 
 namespace {
 
@@ -109,8 +106,11 @@ const LockedCase locked_cases[] = {
     {"a read-only file",
      [](const harness::Sandbox &b) { chmod(cfg_path(b).c_str(), 0444); },
      "HANDICAP:15\nbombed out writing handicap\nX : 0"},
-    {"a read-only images directory",
-     [](const harness::Sandbox &b) { chmod(b.images().c_str(), 0555); },
+    {"a read-only file in a read-only images directory",
+     [](const harness::Sandbox &b) {
+       chmod(cfg_path(b).c_str(), 0444);
+       chmod(b.images().c_str(), 0555);
+     },
      "HANDICAP:15\nbombed out writing handicap\nX : 0"},
 };
 
@@ -170,8 +170,9 @@ TEST(HandicapFile, ALockedFileKeepsItsValueAndItsMode) {
   }
 }
 
-// With the images directory read-only a whole round is played, the store at
-// its end fails, and the next round reads the handicap the file still holds.
+// With the handicap file and its directory read-only a whole round is
+// played, the store at its end fails, and the next round reads the handicap
+// the file still holds.
 TEST(HandicapFile, ARoundEndStoreThatFailsLetsTheNextRoundPlay) {
   int code = reliability::as_nobody([] {
     harness::clock_now = 1700002000;
@@ -182,6 +183,7 @@ TEST(HandicapFile, ARoundEndStoreThatFailsLetsTheNextRoundPlay) {
     setup.keep_frames = false;
     setup.prepare = [](const harness::Sandbox &b) {
       chmod(b.dir.c_str(), 0755);
+      chmod((b.images() + "/Zarn.cfg").c_str(), 0444);
       chmod(b.images().c_str(), 0555);
     };
     // The player knows a round end by its last line, which here is the
@@ -204,102 +206,413 @@ TEST(HandicapFile, ARoundEndStoreThatFailsLetsTheNextRoundPlay) {
   EXPECT_EQ(code, 0);
 }
 
-// --- Killed while storing -------------------------------------------------
+// --- Links, other names, other owners --------------------------------------
 
-struct Writer {
-  pid_t pid = -1;
-  int out = -1; // its standard output
+const int NOBODY = 65534;
+
+std::string read_file(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// What is wrong with the files of a store case; empty if nothing.
+using FileCheck = std::function<std::string(const harness::Sandbox &)>;
+
+struct StoreCase {
+  const char *name;
+  bool nobody; // the game runs as uid 65534, set up by root first
+  std::function<void(const harness::Sandbox &)> prepare;
+  const char *handicap_log; // what start-up logs in place of "HANDICAP:15\n"
+  FileCheck check;          // looked at while the game waits at the aim
 };
 
-Writer start_writer(const std::string &dir) {
+std::string expect_file(const std::string &path, const std::string &want) {
+  std::string got = read_file(path);
+  return got == want ? "" : path + " holds \"" + got + "\"";
+}
+
+std::string expect_link(const std::string &path, const std::string &to) {
+  std::error_code ec;
+  if (!fs::is_symlink(path, ec))
+    return path + " is no longer a link";
+  return fs::read_symlink(path, ec) == to ? "" : path + " points elsewhere";
+}
+
+// Nothing in images/ but the pictures and Zarn.cfg.
+std::string expect_nothing_new(const harness::Sandbox &b) {
+  for (const auto &e : fs::directory_iterator(b.images()))
+    if (e.path().filename() != "Zarn.cfg" && e.path().extension() != ".bmp")
+      return e.path().string() + " was made";
+  return "";
+}
+
+std::string expect_owner(const std::string &path, uid_t uid, gid_t gid,
+                         mode_t mode) {
+  struct stat st;
+  if (stat(path.c_str(), &st) != 0)
+    return path + " is gone";
+  if (st.st_uid != uid || st.st_gid != gid || (st.st_mode & 07777) != mode)
+    return path + " is now owned by " + std::to_string(st.st_uid) + ":" +
+           std::to_string(st.st_gid) + " with mode " +
+           std::to_string(st.st_mode & 07777);
+  return "";
+}
+
+const StoreCase store_cases[] = {
+    {"a link to a file in another folder", false,
+     [](const harness::Sandbox &b) {
+       fs::create_directory(b.dir + "/synced");
+       fs::rename(cfg_path(b), b.dir + "/synced/Zarn.cfg");
+       fs::create_symlink(b.dir + "/synced/Zarn.cfg", cfg_path(b));
+     },
+     "HANDICAP:15\n",
+     [](const harness::Sandbox &b) {
+       return expect_file(b.dir + "/synced/Zarn.cfg", "#28#") +
+              expect_link(cfg_path(b), b.dir + "/synced/Zarn.cfg");
+     }},
+    {"a link into a folder that is not there", false,
+     [](const harness::Sandbox &b) {
+       fs::remove(cfg_path(b));
+       fs::create_symlink(b.dir + "/gone/Zarn.cfg", cfg_path(b));
+     },
+     "bombed out loading handicap\nHANDICAP: 0\nbombed out writing handicap\n",
+     [](const harness::Sandbox &b) {
+       return expect_link(cfg_path(b), b.dir + "/gone/Zarn.cfg") +
+              (fs::exists(b.dir + "/gone") ? "the folder was made" : "") +
+              expect_nothing_new(b);
+     }},
+    {"a relative link to a file not there yet", false,
+     [](const harness::Sandbox &b) {
+       fs::remove(cfg_path(b));
+       fs::create_directory(b.dir + "/synced");
+       fs::create_symlink("../synced/Zarn.cfg", cfg_path(b));
+     },
+     "bombed out loading handicap\nHANDICAP: 0\n",
+     [](const harness::Sandbox &b) {
+       return expect_file(b.dir + "/synced/Zarn.cfg", "#28#") +
+              expect_link(cfg_path(b), "../synced/Zarn.cfg") +
+              expect_nothing_new(b);
+     }},
+    {"a writable file in a read-only folder", true,
+     [](const harness::Sandbox &b) {
+       chmod(cfg_path(b).c_str(), 0666);
+       chmod(b.images().c_str(), 0555);
+     },
+     "HANDICAP:15\n",
+     [](const harness::Sandbox &b) {
+       return expect_file(cfg_path(b), "#28#") +
+              expect_owner(cfg_path(b), 0, 0, 0666);
+     }},
+    {"a file with a second name", false,
+     [](const harness::Sandbox &b) {
+       fs::create_hard_link(cfg_path(b), b.dir + "/backup.cfg");
+     },
+     "HANDICAP:15\n",
+     [](const harness::Sandbox &b) {
+       std::error_code ec;
+       return expect_file(cfg_path(b), "#28#") +
+              expect_file(b.dir + "/backup.cfg", "#28#") +
+              (fs::hard_link_count(cfg_path(b), ec) == 2 ? "" : "unlinked");
+     }},
+    {"root's file, writable by the player's group", true,
+     [](const harness::Sandbox &b) {
+       chmod(b.images().c_str(), 0777);
+       chown(cfg_path(b).c_str(), 0, NOBODY);
+       chmod(cfg_path(b).c_str(), 0664);
+     },
+     "HANDICAP:15\n",
+     [](const harness::Sandbox &b) {
+       return expect_file(cfg_path(b), "#28#") +
+              expect_owner(cfg_path(b), 0, NOBODY, 0664) +
+              expect_nothing_new(b);
+     }},
+    {"another user's file, stored by root", false,
+     [](const harness::Sandbox &b) {
+       chown(cfg_path(b).c_str(), 1234, 4321);
+       chmod(cfg_path(b).c_str(), 0640);
+     },
+     "HANDICAP:15\n",
+     [](const harness::Sandbox &b) {
+       return expect_file(cfg_path(b), "#28#") +
+              expect_owner(cfg_path(b), 1234, 4321, 0640);
+     }},
+};
+
+// Start-up through to the aim, with the sandbox made by root and then, for
+// an unprivileged case, played as uid 65534. Empty if all is as it should
+// be; else what was wrong and the whole log.
+// The sandbox's folder goes to `tell_dir`, for root to remove afterwards.
+std::string start_up(const StoreCase &c, const std::string &want_log,
+                     int tell_dir) {
+  const harness::Sandbox *box = nullptr;
+  std::string wrong;
+  harness::Setup setup;
+  setup.cfg = "#15#";
+  setup.prepare = [&](const harness::Sandbox &b) {
+    box = &b;
+    if (write(tell_dir, b.dir.data(), b.dir.size()) < 0)
+      std::perror("telling the sandbox");
+    c.prepare(b);
+    if (c.nobody) {
+      chmod(b.dir.c_str(), 0777); // for the harness's own log file
+      reliability::become_nobody();
+    }
+  };
+  setup.more = [&](const std::string &) -> std::optional<harness::Step> {
+    wrong = c.check(*box);
+    return std::nullopt;
+  };
+  harness::Result r = harness::play({press(BUTTON_B)}, setup);
+  if (r.status)
+    wrong += " the game ended";
+  // The log up to the aim, line for line.
+  if (r.out.substr(0, r.out.find("\nX : 0") + 1) != want_log)
+    wrong += " the log differs";
+  return wrong.empty() ? "" : wrong + "\n" + r.out;
+}
+
+// Each case as a player would meet it: start-up's log is the plain
+// rewrite's, the value lands in the file the name stands for, and the file
+// stays what it was: a link, a second name, its owner.
+TEST(HandicapStore, KeepsLinksOtherNamesAndOwners) {
+  // The log of a start-up over a plain file holding 15, up to the aim.
+  harness::Setup plain;
+  plain.cfg = "#15#";
+  std::string plain_out = harness::play({press(BUTTON_B)}, plain).out;
+  size_t at = plain_out.find("\nHANDICAP:15\nX : 0");
+  ASSERT_NE(at, std::string::npos) << plain_out;
+  std::string before = plain_out.substr(0, at + 1);
+  std::string after =
+      plain_out.substr(at + 13, plain_out.find("\nX : 0") - at - 12);
+  for (const StoreCase &c : store_cases) {
+    SCOPED_TRACE(c.name);
+    std::string want = before + c.handicap_log + after;
+    // The sandbox is root's; a child that gave up root cannot remove it.
+    int dir_pipe[2];
+    ASSERT_EQ(pipe(dir_pipe), 0);
+    int code = reliability::in_child([&] {
+      close(dir_pipe[0]);
+      std::string wrong = start_up(c, want, dir_pipe[1]);
+      if (!wrong.empty())
+        std::fprintf(stderr, "%s: %s\n", c.name, wrong.c_str());
+      return wrong.empty() ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+    close(dir_pipe[1]);
+    char dir[256];
+    ssize_t n = read(dir_pipe[0], dir, sizeof dir);
+    close(dir_pipe[0]);
+    std::error_code ec;
+    if (n > 0)
+      fs::remove_all(std::string(dir, n), ec);
+  }
+}
+
+// --- What a store that fails says ------------------------------------------
+
+// sys_store_file's result and what it said on standard error.
+std::pair<int, std::string> store_saying(const std::string &path) {
+  char err_path[] = "/tmp/zarngolf-stderr-XXXXXX";
+  int fd = mkstemp(err_path);
+  std::fflush(stderr);
+  int saved = dup(2);
+  dup2(fd, 2);
+  int r = sys_store_file(path.c_str(), "#28#", 4);
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(fd);
+  std::string said = read_file(err_path);
+  unlink(err_path);
+  return {r, said};
+}
+
+// A player whose handicap is not kept learns it from one line on standard
+// error naming the file and the reason; a store that works says nothing.
+TEST(HandicapStore, AFailedStoreSaysWhyAndWhichFile) {
+  struct {
+    const char *name;
+    std::function<void(const harness::Sandbox &)> make;
+    int error; // 0: the store works
+  } cases[] = {
+      {"a plain file", [](const harness::Sandbox &b) { b.write_cfg("#15#"); },
+       0},
+      {"a link into a folder that is not there",
+       [](const harness::Sandbox &b) {
+         fs::create_symlink(b.dir + "/gone/Zarn.cfg", cfg_path(b));
+       },
+       ENOENT},
+      {"a read-only file",
+       [](const harness::Sandbox &b) {
+         b.write_cfg("#15#");
+         chmod(cfg_path(b).c_str(), 0444);
+       },
+       EACCES},
+      {"a folder in its place",
+       [](const harness::Sandbox &b) { fs::create_directory(cfg_path(b)); },
+       EISDIR},
+      {"a link to itself",
+       [](const harness::Sandbox &b) {
+         fs::create_symlink("Zarn.cfg", cfg_path(b));
+       },
+       ELOOP},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    int code = reliability::as_nobody([&] {
+      harness::Sandbox box;
+      c.make(box);
+      auto [r, said] = store_saying(cfg_path(box));
+      std::string reason = c.error ? std::strerror(c.error) : "";
+      bool ok = c.error
+                    ? r == -1 && said.find(cfg_path(box)) == said.find("/") &&
+                          said.find(cfg_path(box)) != std::string::npos &&
+                          said.find(reason) != std::string::npos &&
+                          said.find('\n') == said.size() - 1
+                    : r == 0 && said.empty();
+      if (!ok)
+        std::fprintf(stderr, "%s: store gave %d and said \"%s\"\n", c.name, r,
+                     said.c_str());
+      return ok ? 0 : 1;
+    });
+    EXPECT_EQ(code, 0);
+  }
+}
+
+// --- Killed while storing -------------------------------------------------
+
+// What a writer said and how it ended.
+struct Stopped {
+  std::vector<std::string> steps; // its lines, in order
+  std::string out;                // the same, whole
+  bool killed = false;
+};
+
+// Runs the writer to store `value`, stopping it after step `stop`.
+Stopped run_writer(const std::string &dir, int value, int stop, bool nobody) {
+  Stopped s;
   int fds[2];
   if (pipe(fds) != 0)
-    return {};
-  posix_spawn_file_actions_t fa;
-  posix_spawn_file_actions_init(&fa);
-  posix_spawn_file_actions_adddup2(&fa, fds[1], 1);
-  posix_spawn_file_actions_addclose(&fa, fds[0]);
-  const char *argv[] = {ZARN_HANDICAP_WRITER, dir.c_str(), "11", "22", nullptr};
-  Writer w;
-  if (posix_spawn(&w.pid, ZARN_HANDICAP_WRITER, &fa, nullptr,
-                  const_cast<char **>(argv), environ) != 0)
-    w.pid = -1;
-  posix_spawn_file_actions_destroy(&fa);
+    return s;
+  std::fflush(stdout);
+  std::fflush(stderr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    dup2(fds[1], 1);
+    dup2(fds[1], 2);
+    close(fds[0]);
+    if (nobody)
+      reliability::become_nobody();
+    std::string v = std::to_string(value), n = std::to_string(stop);
+    execl(ZARN_HANDICAP_WRITER, ZARN_HANDICAP_WRITER, dir.c_str(), v.c_str(),
+          n.c_str(), nullptr);
+    _exit(127);
+  }
   close(fds[1]);
-  w.out = fds[0];
-  return w;
-}
-
-// Reads n bytes of the writer's output; false if it ended or fell silent
-// for a minute.
-bool hear(const Writer &w, char *buf, size_t n) {
-  for (size_t got = 0; got < n;) {
-    pollfd p{w.out, POLLIN, 0};
-    ssize_t r = poll(&p, 1, 60000) == 1 ? read(w.out, buf + got, n - got) : -1;
-    if (r <= 0)
-      return false;
-    got += r;
+  // Everything it says, until it ends; one that hangs is ended after a
+  // minute of silence, and what it said so far is the evidence.
+  char buf[512];
+  for (;;) {
+    pollfd p{fds[0], POLLIN, 0};
+    ssize_t n = poll(&p, 1, 60000) == 1 ? read(fds[0], buf, sizeof buf) : -1;
+    if (n < 0) {
+      s.out += "(silent for a minute: ended)\n";
+      kill(pid, SIGTERM);
+    }
+    if (n <= 0)
+      break;
+    s.out.append(buf, n);
   }
-  return true;
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  s.killed = WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+  std::istringstream lines(s.out);
+  for (std::string line; std::getline(lines, line);)
+    s.steps.push_back(line);
+  return s;
 }
 
+struct KillCase {
+  const char *name;
+  bool nobody; // the writer runs as uid 65534
+  std::function<void(const harness::Sandbox &)> prepare;
+  std::string (*file)(const harness::Sandbox &); // where the value lands
+  const char *commit; // the step after which the new value is there
+};
+
+std::string synced_cfg(const harness::Sandbox &b) {
+  return b.dir + "/synced/Zarn.cfg";
+}
+
+const KillCase kill_cases[] = {
+    {"a plain file, replaced", false, [](const harness::Sandbox &) {}, cfg_path,
+     "rename"},
+    {"a link to another folder, replaced there", false,
+     [](const harness::Sandbox &b) {
+       fs::create_directory(b.dir + "/synced");
+       fs::rename(cfg_path(b), synced_cfg(b));
+       fs::create_symlink(synced_cfg(b), cfg_path(b));
+     },
+     synced_cfg, "rename"},
+    {"a file with a second name, rewritten in place", false,
+     [](const harness::Sandbox &b) {
+       fs::create_hard_link(cfg_path(b), b.dir + "/backup.cfg");
+     },
+     cfg_path, "write"},
+    {"a writable file in a read-only folder, rewritten in place", true,
+     [](const harness::Sandbox &b) {
+       chmod(b.dir.c_str(), 0755);
+       chmod(cfg_path(b).c_str(), 0666);
+       chmod(b.images().c_str(), 0555);
+     },
+     cfg_path, "write"},
+};
+
+// A store stopped after each of its steps in turn, as a kill or a crash
+// would stop it, leaves the whole old value until the step that commits the
+// new one, and the whole new value from then on; never an empty or a mixed
+// file. At most one temporary file is left, beside the file, under its name.
 TEST(HandicapKill, AKillWhileStoringLeavesTheOldValueOrTheNew) {
-  const long kills = reliability::size("ZARN_KILLS", 200, 2000);
-  harness::Sandbox box;
-  box.write_cfg("#11#");
-  std::mt19937 rng(2024);
-  double store_us = 1000; // how long the last store seen took
-  long old_value = 0, new_value = 0, strays = 0;
-  for (long k = 0; k < kills; k++) {
-    Writer w = start_writer(box.dir);
-    ASSERT_GT(w.pid, 0);
-    // Let 0 to 3 stores finish (a dot each), then kill at a random moment
-    // of the next one or two, however long a store takes on this disk.
-    char said[8];
-    bool heard = hear(w, said, 6) && std::string(said, 6) == "ready\n";
-    auto last = std::chrono::steady_clock::now();
-    for (int stores = rng() % 4; heard && stores > 0; stores--) {
-      heard = hear(w, said, 1) && said[0] == '.';
-      auto now = std::chrono::steady_clock::now();
-      store_us = std::max(
-          50.0, std::chrono::duration<double, std::micro>(now - last).count());
-      last = now;
-    }
-    int us = static_cast<int>(rng() % static_cast<unsigned>(2 * store_us));
-    std::this_thread::sleep_for(std::chrono::microseconds(us));
-    kill(w.pid, SIGKILL);
-    int status = 0;
-    waitpid(w.pid, &status, 0);
-    close(w.out);
-    ASSERT_TRUE(heard) << "kill " << k;
-    ASSERT_TRUE(WIFSIGNALED(status)) << "the writer stopped by itself";
-    std::optional<std::string> cfg = box.read_cfg();
-    ASSERT_TRUE(cfg == "#11#" || cfg == "#22#")
-        << "kill " << k << " after " << us << " us left "
-        << (cfg ? "\"" + *cfg + "\"" : "no file");
-    (*cfg == "#11#" ? old_value : new_value)++;
-    int temps = 0;
-    for (const auto &e : fs::directory_iterator(box.images())) {
-      std::string name = e.path().filename();
-      if (name.rfind("Zarn.cfg.", 0) == 0) {
-        temps++;
-        EXPECT_EQ(name.size(), std::string("Zarn.cfg.XXXXXX").size()) << name;
-        fs::remove(e.path());
-      } else {
-        EXPECT_TRUE(name == "Zarn.cfg" || e.path().extension() == ".bmp")
-            << name;
+  for (const KillCase &c : kill_cases) {
+    SCOPED_TRACE(c.name);
+    harness::Sandbox box;
+    box.write_cfg("#11#");
+    c.prepare(box);
+    std::string file = c.file(box);
+    std::string folder = fs::path(file).parent_path();
+    bool committed = false, finished = false;
+    int stop = 0;
+    for (; !finished && stop < 40; stop++) {
+      std::ofstream(file, std::ios::binary) << "#11#"; // in place: links stay
+      Stopped s = run_writer(box.dir, 22, stop, c.nobody);
+      finished = !s.steps.empty() && s.steps.back() == "done";
+      ASSERT_TRUE(s.killed || finished) << "stop " << stop << ":\n" << s.out;
+      if (finished)
+        EXPECT_EQ(s.steps.size(), static_cast<size_t>(stop) + 1) << s.out;
+      else
+        ASSERT_EQ(s.steps.size(), static_cast<size_t>(stop) + 1) << s.out;
+      committed = committed || s.steps.back() == c.commit;
+      std::string want = committed || finished ? "#22#" : "#11#";
+      EXPECT_EQ(read_file(file), want)
+          << "stopped after \"" << s.steps.back() << "\":\n"
+          << s.out;
+      EXPECT_EQ(read_file(cfg_path(box)), want) << "through its own name";
+      int temps = 0;
+      for (const auto &e : fs::directory_iterator(folder)) {
+        std::string name = e.path().filename();
+        if (name.rfind("Zarn.cfg.", 0) == 0) {
+          temps++;
+          EXPECT_EQ(name.size(), std::string("Zarn.cfg.XXXXXX").size()) << name;
+          fs::remove(e.path());
+        }
       }
+      EXPECT_LE(temps, 1) << "stopped after \"" << s.steps.back() << "\"";
     }
-    ASSERT_LE(temps, 1) << "kill " << k;
-    strays += temps;
+    EXPECT_TRUE(finished) << "the store never ended";
+    EXPECT_TRUE(committed) << "never took the step \"" << c.commit << "\"";
+    EXPECT_TRUE(fs::is_symlink(cfg_path(box)) == (file != cfg_path(box)));
   }
-  // Kills at random moments find either value stored.
-  EXPECT_GT(old_value, 0);
-  EXPECT_GT(new_value, 0);
-  reliability::note("%ld kills: %ld left #11#, %ld left #22#, %ld left a "
-                    "temporary file (%s build)",
-                    kills, old_value, new_value, strays,
-                    reliability::build_kind());
 }
 
 } // namespace

@@ -348,7 +348,9 @@ TEST_F(Scoring, AStoreThatCannotBeMadeSaysSoAndKeepsTheOld) {
   fs::remove("images/Zarn.cfg");
 }
 
-TEST(ReadOnlyImages, TheStoreFailsAndPlayGoesOn) {
+// The player's own file in a folder that takes no new file: stored in place,
+// as the plain rewrite stores it.
+TEST(ReadOnlyImages, TheFileIsRewrittenAndPlayGoesOn) {
   int code = reliability::as_nobody([] {
     harness::Setup setup;
     setup.cfg = "#15#";
@@ -358,9 +360,8 @@ TEST(ReadOnlyImages, TheStoreFailsAndPlayGoesOn) {
     };
     harness::Result r =
         harness::play({press(BUTTON_B), press(BUTTON_Y)}, setup);
-    bool ok = r.out.find("HANDICAP:15\nbombed out writing handicap\nX : 0") !=
-                  std::string::npos &&
-              r.cfg == "#15#";
+    bool ok = r.out.find("HANDICAP:15\nX : 0") != std::string::npos &&
+              r.cfg == "#28#";
     return ok ? 0 : 1;
   });
   EXPECT_EQ(code, 0);

@@ -58,5 +58,8 @@ struct sys_hooks {
   void (*exit)(int status);
   // Instead of chdir and exec: the folder, the program and its arguments.
   void (*handover)(const char *dir, const char *path, char *const argv[]);
+  // After each step of sys_store_file ("start" before the first); may end
+  // the program there.
+  void (*store_step)(const char *step);
 };
 extern sys_hooks sys_test;

@@ -1,28 +1,51 @@
-// Stores the handicap over and over with the game's own write_handicap,
-// alternating two values, until it is killed. The kill test runs it.
+// Stores one handicap with the game's own write_handicap and is killed, by
+// its own hand, right after a chosen step of the store. The kill test runs
+// it once for every step.
 //
-//   zarn_handicap_writer DIR A B
+//   zarn_handicap_writer DIR VALUE STOP
 //
-// DIR holds images/. "ready" goes to standard output as the loop starts, and
-// a dot after each store.
+// DIR holds images/. Each step's name goes to standard output as it is done,
+// one a line; the writer is SIGKILLed after step STOP (0 is "start", before
+// anything is touched). If the store ends first, "done" is the last line and
+// the writer exits with status 0.
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 #include <unistd.h>
 
 #include "zarngolf.h"
 
+namespace {
+
+long stop_after;
+long steps;
+
+void say(const char *line) {
+  std::string s = std::string(line) + "\n";
+  if (write(1, s.data(), s.size()) < 0) {
+    // The test has gone; the kill below ends this all the same.
+  }
+}
+
+void at_step(const char *name) {
+  say(name);
+  if (steps++ == stop_after)
+    kill(getpid(), SIGKILL);
+}
+
+} // namespace
+
 int main(int argc, char *argv[]) {
   if (argc != 4 || chdir(argv[1]) != 0) {
-    std::fprintf(stderr, "usage: zarn_handicap_writer DIR A B\n");
+    std::fprintf(stderr, "usage: zarn_handicap_writer DIR VALUE STOP\n");
     return 2;
   }
-  const int values[2] = {std::atoi(argv[3]), std::atoi(argv[2])};
-  std::printf("ready\n");
+  handicap = std::atoi(argv[2]);
+  stop_after = std::atol(argv[3]);
+  sys_test.store_step = at_step;
+  write_handicap();
   std::fflush(stdout);
-  for (unsigned long n = 0;; n++) {
-    handicap = values[n % 2];
-    write_handicap();
-    if (write(1, ".", 1) != 1)
-      return 1;
-  }
+  say("done");
+  return 0;
 }
