@@ -76,10 +76,16 @@ SDLKey key_of(int code) {
   }
 }
 
-void sleep_until(double when_ms) {
+// Gives the browser its time until `when_ms`; false if that was already past
+// and nothing was given.
+bool sleep_until(double when_ms) {
   double left;
-  while ((left = when_ms - emscripten_get_now()) > 0)
+  bool slept = false;
+  while ((left = when_ms - emscripten_get_now()) > 0) {
     emscripten_sleep(static_cast<unsigned>(std::ceil(left)));
+    slept = true;
+  }
+  return slept;
 }
 
 // The schedule's first tick after `now`.
@@ -152,10 +158,11 @@ void vid_flip(SDL_Surface *s) {
   // answers a press does not wait for a tick nobody watched.
   double now = emscripten_get_now();
   double next = due + frame_ms;
+  bool slept = false;
   if (due < 0 || now > next + 4 * frame_ms) {
     due = now;
   } else {
-    sleep_until(next);
+    slept = sleep_until(next);
     due = next;
   }
   // RGB565 widened to 8 bits a channel as SDL widens it, so that the canvas
@@ -176,6 +183,10 @@ void vid_flip(SDL_Surface *s) {
     }
   }
   zarn_web_present(rgba);
+  // Every presentation returns to the browser at least once, or a game that
+  // runs behind its schedule would never let the page paint or take keys.
+  if (!slept)
+    emscripten_sleep(0);
   presented_since_idle = true;
   if (sys_test.flip)
     sys_test.flip(s);
