@@ -2,7 +2,6 @@
 // redraw of the game screen.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform.h"
 #include "zarngolf.h"
@@ -55,28 +54,68 @@ float table_trig(trig fn, int angle) {
   return v;
 }
 
-// The one-line report of where the ball came to rest.
-void lie_report(int x, const char *text) {
-  draw_msgbox(1);
-  std::strcpy(shotmessage, text);
-  draw_string(screen, x, 105, 1, shotmessage);
-}
+// The one-line report of where the ball came to rest, by terrain code:
+// text, x and colour; water, the cup and the tee have none (the water and
+// the cup have boxes of their own).
+struct lie_line {
+  int lie;
+  const char *text; // null: no report
+  int x;
+  int colour;
+};
+constexpr lie_line lie_lines[] = {
+    {ROUGH, "  IN THE ROUGH  ", 80, INK_VALUE},
+    {TREES, "  IN THE TREES  ", 80, INK_VALUE},
+    {FAIRWAY, " ON THE FAIRWAY ", 80, INK_VALUE},
+    {WATER, nullptr, 0, 0},
+    {BUNKER, "  IN A BUNKER  ", 85, INK_VALUE},
+    {GREEN, "  ON THE GREEN  ", 80, INK_VALUE},
+    {CUP, nullptr, 0, 0},
+    {TEE, nullptr, 0, 0},
+};
 
-// The two-line boxes: penalties and holing.
-void two_line_box(int x1, int colour1, const char *line1, int x2,
-                  const char *line2) {
-  draw_msgbox(2);
-  std::strcpy(shotmessage, line1);
-  draw_string(screen, x1, 99, colour1, shotmessage);
-  std::strcpy(shotmessage, line2);
-  draw_string(screen, x2, 111, 1, shotmessage);
+constexpr bool one_line_per_code() {
+  int n = 0;
+  for (const lie_line &l : lie_lines)
+    if (l.lie != n++)
+      return false;
+  return n == TEE + 1;
 }
+static_assert(one_line_per_code(), "lie_lines: one row per terrain code");
 
 // Rebounds and miss-hits interrupt the shot before the ball moves.
 void interrupt_shot() {
   vid_flip(screen);
   wait_for_key();
   update_display();
+}
+
+// What the lie the ball is played from does to the shot, drawing random
+// numbers only for rough, trees and a bunker.
+void play_from(int lie) {
+  if (lie == ROUGH) {
+    int r = rand();
+    shotstrength = shotstrength / static_cast<float>(r % 2 + 3);
+  } else if (lie == TREES) {
+    int r = rand();
+    if (r % 10 + 1 > 6) {
+      draw_msgbox(BOX_WIDE);
+      draw_text(10, 105, INK_VALUE, "YOUR BALL REBOUNDS FROM A TREE");
+      interrupt_shot();
+      int r2 = rand();
+      shotangle = r2 % 360 + 1;
+      shotstrength = shotstrength / 4;
+    }
+  } else if (lie == BUNKER) {
+    int r = rand();
+    if (r % 10 + 1 > 6) {
+      draw_msgbox(BOX_WIDE);
+      draw_text(25, 105, INK_TABLE, "MISS HIT");
+      draw_text(115, 105, INK_VALUE, "STILL IN THE BUNKER");
+      interrupt_shot();
+      shotstrength = 0;
+    }
+  }
 }
 
 } // namespace
@@ -92,73 +131,41 @@ void do_calc() {
   float t = shotstrength * step;
   shotstrength = t + t;
 
-  if (hole[pl_1.x][pl_1.y] == ROUGH) {
-    int r = rand();
-    shotstrength = shotstrength / static_cast<float>(r % 2 + 3);
-  }
-  if (hole[pl_1.x][pl_1.y] == TREES) {
-    int r = rand();
-    if (r % 10 + 1 > 6) {
-      draw_msgbox(4);
-      std::strcpy(shotmessage, "YOUR BALL REBOUNDS FROM A TREE");
-      draw_string(screen, 10, 105, 1, shotmessage);
-      interrupt_shot();
-      int r2 = rand();
-      shotangle = r2 % 360 + 1;
-      shotstrength = shotstrength / 4;
-    }
-  }
-  if (hole[pl_1.x][pl_1.y] == BUNKER) {
-    int r = rand();
-    if (r % 10 + 1 > 6) {
-      draw_msgbox(4);
-      std::strcpy(shotmessage, "MISS HIT");
-      draw_string(screen, 25, 105, 6, shotmessage);
-      std::strcpy(shotmessage, "STILL IN THE BUNKER");
-      draw_string(screen, 115, 105, 1, shotmessage);
-      interrupt_shot();
-      shotstrength = 0;
-    }
-  }
+  play_from(hole[pl_1.x][pl_1.y]);
 
   pl_1.y = pl_1.y + static_cast<int>(-shotstrength * cosine(shotangle));
   pl_1.x = pl_1.x + static_cast<int>(sine(shotangle) * shotstrength);
 
-  if (pl_1.y < 0 || pl_1.y > 21 || pl_1.x < 0 || pl_1.x > 31) {
-    if (pl_1.x > 31)
-      pl_1.x = 31;
+  if (pl_1.y < 0 || pl_1.y > LASTROW || pl_1.x < 0 || pl_1.x > LASTCOLUMN) {
+    if (pl_1.x > LASTCOLUMN)
+      pl_1.x = LASTCOLUMN;
     if (pl_1.x < 0)
       pl_1.x = 0;
     if (pl_1.y < 0)
       pl_1.y = 0;
-    if (pl_1.y > 21)
-      pl_1.y = 21;
-    two_line_box(80, 2, " PENALTY STROKE ", 85, " OUT OF BOUNDS ");
+    if (pl_1.y > LASTROW)
+      pl_1.y = LASTROW;
+    two_line_box(80, INK_WARNING, " PENALTY STROKE ", 85, " OUT OF BOUNDS ");
     pl_1.shots += 1;
   } else {
-    switch (hole[pl_1.x][pl_1.y]) {
-    case ROUGH: lie_report(80, "  IN THE ROUGH  "); break;
-    case TREES: lie_report(80, "  IN THE TREES  "); break;
-    case FAIRWAY: lie_report(80, " ON THE FAIRWAY "); break;
-    case BUNKER: lie_report(85, "  IN A BUNKER  "); break;
-    case GREEN: lie_report(80, "  ON THE GREEN  "); break;
-    default: break; // water and the cup below; the tee shows nothing
+    int lie = hole[pl_1.x][pl_1.y];
+    const lie_line &line = lie_lines[lie];
+    if (line.text) {
+      draw_msgbox(BOX_LINE);
+      draw_text(line.x, 105, line.colour, "%s", line.text);
     }
-    if (hole[pl_1.x][pl_1.y] == WATER) {
+    if (lie == WATER) {
       // No water lies left of column 10, so the walk ends inside the grid.
       while (pl_1.x > 0 && hole[pl_1.x][pl_1.y] == WATER)
         pl_1.x--;
-      two_line_box(80, 2, " PENALTY STROKE ", 80, "  IN THE WATER  ");
+      two_line_box(80, INK_WARNING, " PENALTY STROKE ", 80, "  IN THE WATER  ");
       pl_1.shots += 1;
+      lie = hole[pl_1.x][pl_1.y];
     }
-    if (hole[pl_1.x][pl_1.y] == CUP) {
+    if (lie == CUP) {
       pl_1.shots += 1; // the holing stroke, ahead of the score it shows
-      draw_msgbox(2);
-      std::strcpy(shotmessage, "   HOLED OUT   ");
-      draw_string(screen, 85, 99, 4, shotmessage);
-      snprintf(shotmessage, sizeof shotmessage, "   IN %d SHOTS   ",
-               pl_1.shots);
-      draw_string(screen, 80, 111, 1, shotmessage);
+      two_line_box(85, INK_HEADLINE, "   HOLED OUT   ", 80, "   IN %d SHOTS   ",
+                   pl_1.shots);
       holeno += 1;
       printf("HOLENO : %d\n", holeno);
     }
@@ -175,43 +182,33 @@ void do_calc() {
 
 void do_leaderboard() {
   course[holeno - 2].shots = pl_1.shots;
-  draw_msgbox(3);
-  std::strcpy(shotmessage, "ZARN LEADERBOARD");
-  draw_string(screen, 80, 18, 1, shotmessage);
-  std::strcpy(shotmessage, "HOLE  YARDS  PAR  SHOTS");
-  draw_string(screen, 45, 36, 0, shotmessage);
+  draw_msgbox(BOX_BOARD);
+  draw_text(80, 18, INK_VALUE, "ZARN LEADERBOARD");
+  draw_text(45, 36, INK_LABEL, "HOLE  YARDS  PAR  SHOTS");
   for (int i = 0; i < 9; i++) {
     if (course[i].par == 0)
       continue;
-    snprintf(shotmessage, sizeof shotmessage, " %2d    %3d    %1d    %2d",
-             i + 1, course[i].yards, course[i].par, course[i].shots);
-    draw_string(screen, 45, 48 + 12 * i, 6, shotmessage);
+    draw_text(45, 48 + 12 * i, INK_TABLE, " %2d    %3d    %1d    %2d", i + 1,
+              course[i].yards, course[i].par, course[i].shots);
   }
-  std::strcpy(shotmessage, "TOTALS");
-  draw_string(screen, 45, 156, 0, shotmessage);
+  draw_text(45, 156, INK_LABEL, "TOTALS");
   totalpar = 0;
   totalshots = 0;
   for (int i = 0; i < 9; i++) {
     totalpar += course[i].par;
     totalshots += course[i].shots;
   }
-  snprintf(shotmessage, sizeof shotmessage, "             %2d   %3d", totalpar,
-           totalshots);
-  draw_string(screen, 45, 156, 4, shotmessage);
-  if (totalpar > totalshots) {
-    snprintf(shotmessage, sizeof shotmessage, "YOU ARE %d BELOW PAR",
-             totalpar - totalshots);
-    draw_string(screen, 55, 170, 1, shotmessage);
-  } else if (totalpar < totalshots) {
-    snprintf(shotmessage, sizeof shotmessage, "YOU ARE %d ABOVE PAR",
-             totalshots - totalpar);
-    draw_string(screen, 55, 170, 1, shotmessage);
-  } else {
-    std::strcpy(shotmessage, "YOU ARE ON PAR");
-    draw_string(screen, 85, 170, 1, shotmessage);
-  }
-  snprintf(shotmessage, sizeof shotmessage, "CURRENT HANDICAP %d", handicap);
-  draw_string(screen, 75, 194, 1, shotmessage);
+  draw_text(45, 156, INK_HEADLINE, "             %2d   %3d", totalpar,
+            totalshots);
+  if (totalpar > totalshots)
+    draw_text(55, 170, INK_VALUE, "YOU ARE %d BELOW PAR",
+              totalpar - totalshots);
+  else if (totalpar < totalshots)
+    draw_text(55, 170, INK_VALUE, "YOU ARE %d ABOVE PAR",
+              totalshots - totalpar);
+  else
+    draw_text(85, 170, INK_VALUE, "YOU ARE ON PAR");
+  draw_text(75, 194, INK_VALUE, "CURRENT HANDICAP %d", handicap);
   vid_flip(screen);
   wait_for_key();
   if (holeno == 10) {

@@ -1,15 +1,14 @@
 // The hole generator, the start-up screens, the shot input and the round end.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <ctime>
 
 #include "platform.h"
 #include "zarngolf.h"
 
 void generate_hole() {
-  for (int x = 0; x < 32; x++)
-    for (int y = 0; y < 22; y++)
+  for (int x = 0; x < COLUMNS; x++)
+    for (int y = 0; y < ROWS; y++)
       hole[x][y] = ROUGH;
 
   srandom(static_cast<unsigned>(time(nullptr)));
@@ -19,12 +18,12 @@ void generate_hole() {
   int bands = 3 + rand() % 3;
   for (int band = 0; band < bands; band++) {
     int s = 5 + rand() % 17;
-    for (int y = 0; y < 22; y++) {
+    for (int y = 0; y < ROWS; y++) {
       s += rand() % 4 - 1;
       int w = 5 + rand() % 8;
       for (int k = 0; k < w; k++) {
         int x = s + k;
-        hole[(x < 0 || x > 31) ? 0 : x][y] = TREES;
+        hole[(x < 0 || x > LASTCOLUMN) ? 0 : x][y] = TREES;
       }
     }
   }
@@ -93,8 +92,8 @@ void generate_hole() {
 }
 
 void display_hole_txt() {
-  for (int y = 0; y < 22; y++) {
-    for (int x = 0; x < 32; x++)
+  for (int y = 0; y < ROWS; y++) {
+    for (int x = 0; x < COLUMNS; x++)
       printf("%d", hole[x][y]);
     printf("\n");
   }
@@ -171,7 +170,7 @@ void get_angle() {
       if (shotangle > 360)
         shotangle -= 360;
       format_aim(figure, shotangle);
-      draw_string(screen, 18, 35, 1, figure);
+      draw_string(screen, 18, 35, INK_VALUE, figure);
       vid_flip(screen);
     }
     if (done)
@@ -201,50 +200,32 @@ void get_strength() {
 }
 
 void final_standings() {
-  draw_msgbox(5);
-  std::strcpy(shotmessage, "ROUND COMPLETED");
-  draw_string(screen, 85, 30, 1, shotmessage);
-  snprintf(shotmessage, sizeof shotmessage, "YOU GOT ROUND IN %d SHOTS",
-           totalshots);
-  draw_string(screen, 35, 46, 6, shotmessage);
-  snprintf(shotmessage, sizeof shotmessage, "PAR FOR THE COURSE WAS %d",
-           totalpar);
-  draw_string(screen, 35, 60, 6, shotmessage);
-  snprintf(shotmessage, sizeof shotmessage, "YOUR PRESENT HANDICAP IS %d",
-           handicap);
-  draw_string(screen, 25, 74, 6, shotmessage);
+  draw_msgbox(BOX_STANDINGS);
+  draw_text(85, 30, INK_VALUE, "ROUND COMPLETED");
+  draw_text(35, 46, INK_TABLE, "YOU GOT ROUND IN %d SHOTS", totalshots);
+  draw_text(35, 60, INK_TABLE, "PAR FOR THE COURSE WAS %d", totalpar);
+  draw_text(25, 74, INK_TABLE, "YOUR PRESENT HANDICAP IS %d", handicap);
 
   int net = totalshots - handicap;
   if (net > totalpar) {
     printf("OVER PAR\n");
-    std::strcpy(shotmessage, "BETTER LUCK NEXT TIME");
-    draw_string(screen, 55, 88, 8, shotmessage);
-    snprintf(shotmessage, sizeof shotmessage, "YOU END UP %d OVER PAR",
-             net - totalpar);
-    draw_string(screen, 50, 102, 8, shotmessage);
+    draw_text(55, 88, INK_VERDICT, "BETTER LUCK NEXT TIME");
+    draw_text(50, 102, INK_VERDICT, "YOU END UP %d OVER PAR", net - totalpar);
   } else if (net == totalpar) {
     printf("ON PAR\n");
-    std::strcpy(shotmessage, "A NICE STEADY ROUND");
-    draw_string(screen, 65, 88, 8, shotmessage);
-    std::strcpy(shotmessage, "YOU MADE LEVEL PAR");
-    draw_string(screen, 70, 102, 8, shotmessage);
+    draw_text(65, 88, INK_VERDICT, "A NICE STEADY ROUND");
+    draw_text(70, 102, INK_VERDICT, "YOU MADE LEVEL PAR");
   } else {
     printf("UNDER PAR\n");
-    std::strcpy(shotmessage, "AN EXCELLENT ROUND");
-    draw_string(screen, 70, 88, 8, shotmessage);
-    snprintf(shotmessage, sizeof shotmessage, "YOU END UP %d UNDER PAR",
-             totalpar - net);
-    draw_string(screen, 45, 102, 8, shotmessage);
+    draw_text(70, 88, INK_VERDICT, "AN EXCELLENT ROUND");
+    draw_text(45, 102, INK_VERDICT, "YOU END UP %d UNDER PAR", totalpar - net);
     handicap = totalshots - totalpar;
     if (handicap < 0)
       handicap = 0;
-    snprintf(shotmessage, sizeof shotmessage, "YOUR NEW HANDICAP IS %d",
-             handicap);
-    draw_string(screen, 45, 116, 8, shotmessage);
+    draw_text(45, 116, INK_VERDICT, "YOUR NEW HANDICAP IS %d", handicap);
     write_handicap();
   }
-  std::strcpy(shotmessage, "SELECT QUIT    B PLAY AGAIN");
-  draw_string(screen, 25, 130, 4, shotmessage);
+  draw_text(25, 130, INK_HEADLINE, "SELECT QUIT    B PLAY AGAIN");
   vid_flip(screen);
   wait_for_key();
   printf("HADENUFF : %d\n", hadenuff);

@@ -2,11 +2,11 @@
 // and the round reset.
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform.h"
 #include "zarngolf.h"
 
+// The game state. A new global goes in clear_state too.
 SDL_Surface *screen, *font, *control, *power, *sprites, *holegfx;
 int hadenuff, shotangle;
 float shotstrength, step;
@@ -15,6 +15,26 @@ char shotmessage[80];
 course_entry course[10];
 player pl_1;
 int hole[33][25];
+
+void clear_state() {
+  SDL_Surface **pictures[] = {&font, &control, &power, &sprites, &holegfx};
+  for (SDL_Surface **p : pictures) {
+    if (*p)
+      SDL_FreeSurface(*p);
+    *p = nullptr;
+  }
+  screen = nullptr; // SDL's own: SDL_Quit releases it
+  hadenuff = shotangle = holeno = totalpar = totalshots = handicap = 0;
+  shotstrength = step = 0.0f;
+  for (char &c : shotmessage)
+    c = 0;
+  for (course_entry &c : course)
+    c = course_entry{};
+  pl_1 = player{};
+  for (auto &column : hole)
+    for (int &cell : column)
+      cell = 0;
+}
 
 namespace {
 const char handicap_path[] = "images/Zarn.cfg";
@@ -90,11 +110,8 @@ void wait_for_key() {
       if (b == BUTTON_B) {
         done = 1;
       } else if (b == BUTTON_SELECT) {
-        draw_msgbox(2);
-        std::strcpy(shotmessage, "  SURE TO QUIT  ");
-        draw_string(screen, 80, 99, 2, shotmessage);
-        std::strcpy(shotmessage, "  Y YES   X NO  ");
-        draw_string(screen, 80, 111, 1, shotmessage);
+        two_line_box(80, INK_WARNING, "  SURE TO QUIT  ", 80,
+                     "  Y YES   X NO  ");
         vid_flip(screen);
         int answer = check_quit();
         printf("CHECKQUIT : %d\n", answer);

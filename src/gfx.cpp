@@ -1,8 +1,8 @@
 // Pictures, the play field, the information line, the control panel and
 // the message boxes.
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "platform.h"
 #include "zarngolf.h"
@@ -79,36 +79,35 @@ void draw_sprite(SDL_Surface *src, int sx, int sy, int w, int h,
 void make_hole_gfx() {
   shotangle = 0;
   SDL_FillRect(screen, nullptr, SDL_MapRGB(screen->format, 0, 51, 0));
-  for (int y = 0; y < 22; y++) {
-    for (int x = 0; x < 32; x++) {
+  for (int y = 0; y < ROWS; y++) {
+    for (int x = 0; x < COLUMNS; x++) {
       int v = rand() % 4;
       int t = hole[x][y];
       int column = (t == TEE) ? FAIRWAY : t;
-      draw_sprite(sprites, 10 * column, 10 * v, 10, 10, holegfx, 10 * x,
-                  10 * y);
+      draw_sprite(sprites, CELL * column, CELL * v, CELL, CELL, holegfx,
+                  CELL * x, CELL * y);
     }
   }
 }
 
 void display_hole() {
-  draw_sprite(holegfx, 0, 0, 320, 220, screen, 0, 0);
+  draw_sprite(holegfx, 0, 0, CELL * COLUMNS, CELL * ROWS, screen, 0, 0);
   vid_flip(screen);
 }
 
 void display_ball() {
   printf("X : %d --- Y: %d\n", pl_1.x, pl_1.y);
-  draw_sprite(sprites, 70, 10, 10, 10, screen, 10 * pl_1.x, 10 * pl_1.y);
+  // The ball is the sheet's cell in column 7, row 1.
+  draw_sprite(sprites, CELL * 7, CELL * 1, CELL, CELL, screen, CELL * pl_1.x,
+              CELL * pl_1.y);
   vid_flip(screen);
 }
 
 void display_info() {
-  std::strcpy(shotmessage, "HOLE   YARDS     PAR   SHOTS");
-  draw_string(screen, 5, 225, 0, shotmessage);
+  draw_text(5, 225, INK_LABEL, "HOLE   YARDS     PAR   SHOTS");
   // The value line's spaces are not drawn, so the labels show between values.
-  snprintf(shotmessage, sizeof shotmessage, "     %d       %d     %d       %d",
-           holeno, course[holeno - 1].yards, course[holeno - 1].par,
-           pl_1.shots);
-  draw_string(screen, 5, 225, 1, shotmessage);
+  draw_text(5, 225, INK_VALUE, "     %d       %d     %d       %d", holeno,
+            course[holeno - 1].yards, course[holeno - 1].par, pl_1.shots);
   vid_flip(screen);
 }
 
@@ -123,22 +122,33 @@ void format_aim(char *buf, int angle) {
 void display_control() {
   draw_sprite(control, 0, 0, 60, 60, screen, 0, 0);
   format_aim(shotmessage, shotangle);
-  draw_string(screen, 18, 35, 1, shotmessage);
+  draw_string(screen, 18, 35, INK_VALUE, shotmessage);
   vid_flip(screen);
 }
 
 void draw_msgbox(int kind) {
-  static const SDL_Rect boxes[5] = {
+  // Outer rectangles, from BOX_LINE to BOX_STANDINGS.
+  static const SDL_Rect boxes[BOX_STANDINGS] = {
       {80, 100, 160, 20}, {80, 95, 160, 30},  {30, 10, 260, 200},
       {5, 100, 310, 20},  {15, 20, 290, 130},
   };
   printf("TYPE:%d\n", kind);
-  if (kind < 1 || kind > 5)
+  if (kind < BOX_LINE || kind > BOX_STANDINGS)
     return;
-  const SDL_Rect &b = boxes[kind - 1];
+  const SDL_Rect &b = boxes[kind - BOX_LINE];
   Uint32 ground = SDL_MapRGB(screen->format, 0, 51, 0);
   Uint32 frame = SDL_MapRGB(screen->format, 192, 192, 0);
   fill(b.x, b.y, b.w, b.h, ground);
   fill(b.x + 1, b.y + 1, b.w - 2, b.h - 2, frame);
   fill(b.x + 2, b.y + 2, b.w - 4, b.h - 4, ground);
+}
+
+void two_line_box(int x1, int colour1, const char *line1, int x2,
+                  const char *format2, ...) {
+  draw_msgbox(BOX_TWO_LINES);
+  draw_text(x1, 99, colour1, "%s", line1);
+  va_list args;
+  va_start(args, format2);
+  draw_text_va(x2, 111, INK_VALUE, format2, args);
+  va_end(args);
 }

@@ -7,11 +7,41 @@
 
 #include <SDL.h>
 
+#include <cstdarg>
+
 #include "platform.h" // the console's buttons, among the rest
 
 // Terrain codes of the grid `hole`.
 enum { ROUGH = 0, TREES, FAIRWAY, WATER, BUNKER, GREEN, CUP, TEE };
 
+// The play area: COLUMNS x ROWS cells, each drawn as a CELL x CELL pixel
+// tile at (CELL * x, CELL * y). Font glyphs are CELL x CELL too.
+enum {
+  COLUMNS = 32,
+  ROWS = 22,
+  LASTCOLUMN = COLUMNS - 1,
+  LASTROW = ROWS - 1,
+  CELL = 10,
+};
+
+// The five kinds of message box, as draw_msgbox takes and logs them.
+enum {
+  BOX_LINE = 1,  // one line: where the ball lies
+  BOX_TWO_LINES, // two lines: penalties, holing, the quit question
+  BOX_BOARD,     // the leaderboard
+  BOX_WIDE,      // one wide line: a tree rebound, a miss-hit
+  BOX_STANDINGS, // the round end
+};
+
+// Colour indices: the rows of the font sheet the game draws with.
+enum {
+  INK_LABEL = 0,    // labels, column heads
+  INK_VALUE = 1,    // values, lie reports, the second line of a message
+  INK_WARNING = 2,  // the first line of a warning
+  INK_HEADLINE = 4, // holed out, the totals, the round end's choice
+  INK_TABLE = 6,    // leaderboard rows, the round's figures, a miss-hit
+  INK_VERDICT = 8,  // the round end's verdict
+};
 
 struct course_entry {
   int par;   // 3, 4 or 5; 0 while the hole is unplayed this round
@@ -20,8 +50,8 @@ struct course_entry {
 };
 
 struct player {
-  int x;     // ball column, 0 ... 31
-  int y;     // ball row, 0 ... 21
+  int x;     // ball column, 0 ... LASTCOLUMN
+  int y;     // ball row, 0 ... LASTROW
   int shots; // strokes on the current hole, penalties included
 };
 
@@ -63,7 +93,7 @@ extern char shotmessage[80];
 extern course_entry course[10];
 // The ball and the strokes on this hole.
 extern player pl_1;
-// Terrain [x][y]; the play area is 32 x 22, the rest stays 0.
+// Terrain [x][y]; the play area is COLUMNS x ROWS, the rest stays 0.
 extern int hole[33][25];
 // Sines in 5-degree steps, read by cosine and sine.
 extern const float lookup[20];
@@ -71,6 +101,10 @@ extern const float lookup[20];
 // main (module main): start-up, the main loop and exit.
 
 // --- general -----------------------------------------------------------------
+// Puts every global above back as it is at program start: zero, the pictures
+// released, the display left to SDL. For a program that runs the game more
+// than once (the tests); the game itself never calls it.
+void clear_state();
 // Resets a round; main at start-up, final_standings on play again.
 void initial_values();
 // Starts SDL, the display and joystick 0; main at start-up.
@@ -138,8 +172,15 @@ void display_ball();
 void display_info();
 // The control panel and the aim, then presents; main loop.
 void display_control();
-// Logs and draws message box 1..5 (no present); every message.
+// Logs and draws message box BOX_LINE..BOX_STANDINGS (no present); every
+// message.
 void draw_msgbox(int kind);
+// A two-line message: box BOX_TWO_LINES, line1 at y 99 in colour1, then
+// the second line formatted at y 111 in INK_VALUE (no present); penalties,
+// holing and the quit question.
+void two_line_box(int x1, int colour1, const char *line1, int x2,
+                  const char *format2, ...)
+    __attribute__((format(printf, 5, 6)));
 // A BMP picture, or null; the start screens and gfx_init.
 SDL_Surface *load_picture(const char *path);
 // The aim's three-digit figure; display_control and get_angle.
@@ -153,7 +194,14 @@ int find_letter(unsigned char ch);
 // Draws one glyph (nothing for a space); draw_string.
 void draw_letter(SDL_Surface *surface, int x, int y, int colour,
                  unsigned char ch);
-// Draws a text from left to right, 10 pixels a character; everything that
+// Draws a text from left to right, CELL pixels a character; everything that
 // shows text.
 void draw_string(SDL_Surface *surface, int x, int y, int colour,
                  const char *text);
+// Formats a text into shotmessage and draws it on the screen from there;
+// every message and line of the game's screens.
+void draw_text(int x, int y, int colour, const char *format, ...)
+    __attribute__((format(printf, 4, 5)));
+// The same, the arguments in a va_list; two_line_box.
+void draw_text_va(int x, int y, int colour, const char *format, va_list args)
+    __attribute__((format(printf, 4, 0)));

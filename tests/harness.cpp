@@ -197,23 +197,6 @@ void on_handover(const char *dir, const char *path, char *const argv[]) {
     runner.handover_args.push_back(*a);
 }
 
-// Everything the program holds is zero when it starts.
-void reset_state() {
-  SDL_Surface **pictures[] = {&font, &control, &power, &sprites, &holegfx};
-  for (SDL_Surface **p : pictures) {
-    if (*p)
-      SDL_FreeSurface(*p);
-    *p = nullptr;
-  }
-  screen = nullptr;
-  hadenuff = shotangle = holeno = totalpar = totalshots = handicap = 0;
-  shotstrength = step = 0.0f;
-  std::memset(shotmessage, 0, sizeof shotmessage);
-  std::memset(course, 0, sizeof course);
-  pl_1 = player{};
-  std::memset(hole, 0, sizeof hole);
-}
-
 void install_hooks(const std::vector<Step> &script, bool keep_frames) {
   runner = Runner{};
   runner.steps = script;
@@ -335,7 +318,7 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
     box.write_cfg(*setup.cfg);
   if (setup.prepare)
     setup.prepare(box);
-  reset_state();
+  clear_state();
   install_hooks(script, setup.keep_frames);
   runner.more = setup.more;
   runner.hash_frames = setup.hash_frames;
@@ -368,14 +351,14 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
   res.last = std::move(runner.last);
   res.flips = runner.flips;
   res.cfg = box.read_cfg();
-  reset_state();
+  clear_state();
   SDL_Quit();
   sys_test = sys_hooks{};
   return res;
 }
 
 Session::Session() {
-  reset_state();
+  clear_state();
   install_hooks({}, true);
   out_path_ = box.dir + "/stdout.txt";
   redirect_ = std::make_unique<Redirect>(out_path_);
@@ -389,7 +372,7 @@ Session::Session() {
 Session::~Session() {
   fs::current_path(back_);
   redirect_.reset();
-  reset_state();
+  clear_state();
   SDL_Quit();
   sys_test = sys_hooks{};
 }

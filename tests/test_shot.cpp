@@ -164,6 +164,43 @@ TEST_F(Shot, Outcomes) {
   }
 }
 
+TEST_F(Shot, EachLieIsReportedInItsOwnWords) {
+  // A shot of power 0 rests where it was played from: the report is of
+  // that cell, a one-line box with its text in colour 1 at y 105.
+  struct {
+    int terrain;
+    const char *text; // null: no one-line box
+    int x;
+  } lies[] = {
+      {ROUGH, "  IN THE ROUGH  ", 80},   {TREES, "  IN THE TREES  ", 80},
+      {FAIRWAY, " ON THE FAIRWAY ", 80}, {BUNKER, "  IN A BUNKER  ", 85},
+      {GREEN, "  ON THE GREEN  ", 80},   {TEE, nullptr, 0},
+  };
+  for (const auto &l : lies) {
+    SCOPED_TRACE(l.terrain);
+    lay(l.terrain);
+    pl_1 = {6, 6, 0};
+    shotangle = 90;
+    shotstrength = 0;
+    srandom(seed_for(NOT_TRIGGERED)); // no rebound, no miss-hit
+    pixels::fill_screen(screen, 0, 0, 0);
+    s.script({press(BUTTON_B)});
+    s.out();
+    size_t before = s.seen().size();
+    do_calc();
+    std::vector<std::string> boxes = lines_starting(s.out(), "TYPE:");
+    ASSERT_EQ(s.seen().size(), before + 1);
+    const harness::Frame &f = s.seen().back(); // what the player saw at B
+    if (!l.text) {
+      EXPECT_TRUE(boxes.empty());
+      EXPECT_TRUE(pixels::filled(f, 0, 0, 320, 240, harness::rgb(0, 0, 0)));
+      continue;
+    }
+    EXPECT_EQ(boxes, std::vector<std::string>{"TYPE:1"});
+    EXPECT_TRUE(pixels::shows_text(f, font, l.x, 105, 1, l.text));
+  }
+}
+
 TEST_F(Shot, ReboundDrawsItsAngleOnlyAfterTheBoxIsDismissed) {
   lay(TREES);
   pl_1 = {10, 10, 0};
