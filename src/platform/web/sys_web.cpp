@@ -131,6 +131,9 @@ extern "C" time_t time(time_t *t) {
   return now;
 }
 
+// The page gives the game no command line: nothing to look at.
+void sys_args(int, char *[]) {}
+
 void sys_init(Uint32 flags) {
   SDL_Init(flags);
   due = -1;
