@@ -4,4 +4,5 @@ set -euo pipefail
 exec bash "$(dirname "$0")/apt-install.sh" \
   g++ cmake make pkg-config libsdl1.2-compat-dev libgtest-dev libgmock-dev \
   libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick \
-  desktop-file-utils dpkg-dev file libx11-dev lintian mandoc appstream
+  desktop-file-utils dpkg-dev file libx11-dev lintian mandoc appstream \
+  libsdl2-dev jwm

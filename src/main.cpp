@@ -1,11 +1,11 @@
 // Entry point: start-up, the main loop and exit.
 #include <cstdio>
 
+#include "platform.h"
 #include "zarngolf.h"
 
 int main(int argc, char *argv[]) {
-  (void)argc;
-  (void)argv;
+  sys_args(argc, argv);
   initial_values();
   SDL_start();
   do_splash();

@@ -93,6 +93,7 @@ struct Runner {
   bool handed_over = false;
   std::string handover_dir, handover_path;
   std::vector<std::string> handover_args;
+  std::vector<std::string> handover_env;
 } runner;
 
 void push(const Event &e) {
@@ -109,6 +110,7 @@ void push(const Event &e) {
     ev.type = e.kind == Ev::Key ? SDL_KEYDOWN : SDL_KEYUP;
     ev.key.state = e.kind == Ev::Key ? SDL_PRESSED : SDL_RELEASED;
     ev.key.keysym.sym = static_cast<SDLKey>(e.code);
+    ev.key.keysym.mod = static_cast<SDLMod>(e.mod);
     break;
   case Ev::Quit: ev.type = SDL_QUIT; break;
   }
@@ -195,6 +197,8 @@ void on_handover(const char *dir, const char *path, char *const argv[]) {
   runner.handover_path = path;
   for (char *const *a = argv; *a; a++)
     runner.handover_args.push_back(*a);
+  for (char **e = environ; *e; e++)
+    runner.handover_env.push_back(*e);
 }
 
 void install_hooks(const std::vector<Step> &script, bool keep_frames) {
@@ -207,6 +211,8 @@ void install_hooks(const std::vector<Step> &script, bool keep_frames) {
   sys_test.handover = on_handover;
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
+  // Scripted presses are joystick button numbers, passed on as they are.
+  setenv("SDL12COMPAT_USE_GAME_CONTROLLERS", "0", 1);
 }
 
 // Runs f with the sandbox as the working directory.
@@ -262,7 +268,9 @@ Step together(std::initializer_list<int> buttons, int wait) {
   return s;
 }
 
-Step key(SDLKey k, int wait) { return Step{wait, {{Ev::Key, k}}}; }
+Step key(SDLKey k, int wait, int mod) {
+  return Step{wait, {{Ev::Key, k, mod}}};
+}
 
 Step close_window(int wait) { return Step{wait, {{Ev::Quit, 0}}}; }
 
@@ -347,6 +355,7 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
   res.handover_args = runner.handover_args;
   res.frame_hashes = std::move(runner.hashes);
   res.seeds = clock_reads;
+  res.handover_env = std::move(runner.handover_env);
   res.seen = std::move(runner.seen);
   res.last = std::move(runner.last);
   res.flips = runner.flips;

@@ -24,6 +24,7 @@ enum class Ev { Button, Key, KeyUp, Quit };
 struct Event {
   Ev kind;
   int code;
+  int mod = 0; // keys: the modifiers held (SDLMod)
 };
 
 // Events pushed together at the start of one pass of a waiting loop, after
@@ -42,7 +43,7 @@ struct Step {
 
 Step press(int button, int wait = 0);
 Step together(std::initializer_list<int> buttons, int wait = 0);
-Step key(SDLKey k, int wait = 0);
+Step key(SDLKey k, int wait = 0, int mod = 0);
 Step close_window(int wait = 0);
 void append(std::vector<Step> &script, const std::vector<Step> &more);
 
@@ -73,6 +74,7 @@ struct Result {
   // What the hand-over asked for: the folder, the program, its arguments.
   std::string handover_dir, handover_path;
   std::vector<std::string> handover_args;
+  std::vector<std::string> handover_env; // the environment it passed on
   std::vector<Frame> seen;        // the display when each step was pressed
   Frame last;                     // the last frame presented
   long flips = 0;                 // presentations

@@ -5,6 +5,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -25,8 +26,11 @@ struct Child {
 };
 
 // The game binary in `dir`, with the environment of this program less any
-// display and video driver, plus SDL_VIDEODRIVER=driver when given.
-Child start_game(const std::string &dir, std::optional<std::string> driver) {
+// display and video driver, plus SDL_VIDEODRIVER=driver when given, the
+// variables `more` ("NAME=value", or "NAME" to unset) and the arguments.
+Child start_game(const std::string &dir, std::optional<std::string> driver,
+                 const std::vector<std::string> &more = {},
+                 std::vector<std::string> args = {}) {
   std::vector<std::string> env;
   for (char **e = environ; *e; e++) {
     std::string v = *e;
@@ -44,6 +48,15 @@ Child start_game(const std::string &dir, std::optional<std::string> driver) {
   env.push_back("ASAN_OPTIONS=detect_leaks=0");
   if (driver)
     env.push_back("SDL_VIDEODRIVER=" + *driver);
+  for (const std::string &m : more) {
+    if (m.find('=') != std::string::npos) {
+      env.push_back(m);
+      continue;
+    }
+    // A bare name unsets the variable.
+    std::erase_if(
+        env, [&](const std::string &v) { return v.rfind(m + "=", 0) == 0; });
+  }
   std::vector<char *> envp;
   for (std::string &v : env)
     envp.push_back(v.data());
@@ -59,9 +72,14 @@ Child start_game(const std::string &dir, std::optional<std::string> driver) {
   posix_spawn_file_actions_addclose(&fa, out[0]);
   posix_spawn_file_actions_addclose(&fa, err[0]);
   posix_spawn_file_actions_addchdir_np(&fa, dir.c_str());
-  char *argv[] = {const_cast<char *>(ZARN_GAME_BIN), nullptr};
+  args.insert(args.begin(), ZARN_GAME_BIN);
+  std::vector<char *> argv;
+  for (std::string &a : args)
+    argv.push_back(a.data());
+  argv.push_back(nullptr);
   Child r;
-  if (posix_spawn(&r.pid, ZARN_GAME_BIN, &fa, nullptr, argv, envp.data()) != 0)
+  if (posix_spawn(&r.pid, ZARN_GAME_BIN, &fa, nullptr, argv.data(),
+                  envp.data()) != 0)
     r.pid = -1;
   posix_spawn_file_actions_destroy(&fa);
   close(out[1]);
@@ -140,6 +158,76 @@ TEST(NoDisplay, AHeadlessDriverAskedForByNameRunsAndWaits) {
     EXPECT_EQ(status, 0) << err;
     EXPECT_EQ(out, "init done\nvideo mode set\njoystick init\n");
     EXPECT_EQ(err.find("no display"), std::string::npos) << err;
+  }
+}
+
+// A run that ends by itself: its output, its errors and its status.
+struct Ended {
+  std::string out, err;
+  int status = -1;
+};
+
+Ended run_to_end(Child r) {
+  Ended e;
+  bool ended = read_from(r.out, e.out) && read_from(r.err, e.err);
+  if (!ended)
+    kill(r.pid, SIGKILL);
+  e.status = wait_status(r.pid);
+  close(r.out);
+  close(r.err);
+  return e;
+}
+
+TEST(ClearWords, NoDisplayNamesTheDisplayItCouldNotOpen) {
+  harness::Sandbox box;
+  // A display number nobody serves.
+  Ended e = run_to_end(start_game(box.dir, std::nullopt, {"DISPLAY=:77"}));
+  EXPECT_EQ(e.status, 1);
+  EXPECT_NE(e.err.find("cannot open display :77 (DISPLAY)"), std::string::npos)
+      << e.err;
+  Ended unset = run_to_end(start_game(box.dir, std::nullopt));
+  EXPECT_NE(unset.err.find("DISPLAY is not set"), std::string::npos)
+      << unset.err;
+}
+
+TEST(ClearWords, StartedWithoutImagesItSaysHowToRunItBeforeAnyWindow) {
+  harness::Sandbox box;
+  std::string elsewhere = box.dir + "/elsewhere";
+  ASSERT_EQ(mkdir(elsewhere.c_str(), 0755), 0);
+  // With a display driver that would open a window: none may open.
+  Ended e = run_to_end(start_game(elsewhere, std::string("dummy")));
+  EXPECT_EQ(e.status, 1);
+  EXPECT_EQ(e.out, "") << "SDL was started";
+  EXPECT_NE(e.err.find("no images folder in " + elsewhere), std::string::npos)
+      << e.err;
+  EXPECT_NE(e.err.find("from its own folder"), std::string::npos) << e.err;
+  EXPECT_NE(e.err.find("installed zarngolf"), std::string::npos) << e.err;
+}
+
+TEST(ClearWords, HelpVersionAndUnknownOptions) {
+  harness::Sandbox box;
+  struct Case {
+    std::vector<std::string> args;
+    int status;
+    std::vector<std::string> says;
+  } cases[] = {
+      {{"--help"},
+       0,
+       {"Usage: zarngolf", "ESC", "SELECT", "D-PAD UP", "F11",
+        "SDL_GAMECONTROLLERCONFIG"}},
+      {{"--version"}, 0, {"zarngolf 1."}},
+      {{"--fast"}, 2, {"unknown option '--fast'", "zarngolf --help"}},
+      {{"course.txt"}, 2, {"unexpected argument 'course.txt'", "--help"}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.args[0]);
+    // No display at all: an answer that tried to open a window would fail.
+    Ended e = run_to_end(start_game(box.dir, std::nullopt, {}, c.args));
+    EXPECT_EQ(e.status, c.status) << e.err;
+    EXPECT_EQ(e.out, "") << "the game's own log carries nothing of this";
+    for (const std::string &s : c.says)
+      EXPECT_NE(e.err.find(s), std::string::npos) << s << " in " << e.err;
+    EXPECT_EQ(e.err.find("no display"), std::string::npos) << e.err;
   }
 }
 

@@ -10,7 +10,14 @@
 
 #include "buttons.h"
 
-// SDL_Init. If SDL cannot start, says why on stderr and exits with status 1.
+// The command line, before anything else: --help and --version answer on
+// stderr and exit 0; any other argument is named on stderr with a pointer to
+// --help, exit 2. Without arguments it does nothing.
+void sys_args(int argc, char *argv[]);
+
+// SDL_Init. Stops first, with a word on how to run the game and status 1,
+// when the working directory holds no images folder. If SDL cannot start, says
+// why on stderr and exits with status 1.
 void sys_init(Uint32 flags);
 
 // SDL_SetVideoMode, shown in a window at an integer scale with crisp pixels.

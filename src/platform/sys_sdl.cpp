@@ -6,9 +6,16 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dlfcn.h>
+#include <iterator>
+#include <string>
+#include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
+#include "icon.h"
 #include "in_keys.h"
+#include "in_pads.h"
 
 sys_hooks sys_test;
 
@@ -63,21 +70,251 @@ bool headless_driver(const char *name) {
   return std::strcmp(name, "dummy") == 0 || std::strcmp(name, "offscreen") == 0;
 }
 
+// Settings the game makes for itself unless the user made them. They only
+// need to be there while SDL starts and opens the window; the user's own
+// environment is back in place from then on, so the menu program gets it
+// as it was.
+struct own_setting {
+  const char *name;
+  const char *value;
+};
+constexpr own_setting own_settings[] = {
+    // 320x240 is tiny on a desktop: 3x, nearest neighbour.
+    {"SDL12COMPAT_WINDOW_SCALING", "3"},
+    {"SDL12COMPAT_SCALE_METHOD", "nearest"},
+    // Pads through SDL's game controller layer: one layout for all of them.
+    {"SDL12COMPAT_USE_GAME_CONTROLLERS", "1"},
+    // The game plays no sound: probing for a sound server only puts lines
+    // on stderr that a player can do nothing about.
+    {"SDL_AUDIODRIVER", "dummy"},
+};
+struct user_setting {
+  bool set = false;
+  std::string value;
+};
+user_setting user_settings[std::size(own_settings)];
+bool settings_made;
+
+void make_settings() {
+  for (size_t i = 0; i < std::size(own_settings); i++) {
+    const char *v = std::getenv(own_settings[i].name);
+    user_settings[i] = {v != nullptr, v ? v : ""};
+    setenv(own_settings[i].name, own_settings[i].value, 0);
+  }
+  settings_made = true;
+}
+
+void restore_settings() {
+  if (!settings_made)
+    return;
+  for (size_t i = 0; i < std::size(own_settings); i++) {
+    if (user_settings[i].set)
+      setenv(own_settings[i].name, user_settings[i].value.c_str(), 1);
+    else
+      unsetenv(own_settings[i].name);
+  }
+  settings_made = false;
+}
+
+// Whether pads arrive through the game controller layer (sdl12-compat reads
+// the variable as a number), rather than as raw button numbers.
+bool pads_as_controllers;
+// Per axis of joystick 0: the way it is pushed past the threshold (-1, +1),
+// or 0 once it has come back.
+int stick_held[8];
+
+// A pad's event as the console's: a button press, or nothing the game acts
+// on. Returns false to leave the event as it is.
+bool pad_event(SDL_Event *event) {
+  int button = -1;
+  if (event->type == SDL_JOYBUTTONDOWN) {
+    button = in_pad_button(event->jbutton.button);
+  } else if (event->type == SDL_JOYBUTTONUP) {
+    // Raw numbers would mean other buttons; the game only acts on presses.
+  } else if (event->type == SDL_JOYAXISMOTION &&
+             event->jaxis.axis < std::size(stick_held)) {
+    int &held = stick_held[event->jaxis.axis];
+    int v = event->jaxis.value;
+    int way = v <= -in_stick_press ? -1 : v >= in_stick_press ? 1 : 0;
+    if (way != 0 && way != held) {
+      held = way;
+      button = in_pad_stick(event->jaxis.axis, way);
+    } else if (v > -in_stick_release && v < in_stick_release) {
+      held = 0;
+    }
+  } else {
+    return false;
+  }
+  SDL_Event out{};
+  if (button >= 0) {
+    out.jbutton.type = SDL_JOYBUTTONDOWN;
+    out.jbutton.which = event->jbutton.which;
+    out.jbutton.button = static_cast<Uint8>(button);
+    out.jbutton.state = SDL_PRESSED;
+  } else {
+    out.type = SDL_NOEVENT;
+  }
+  *event = out;
+  return true;
+}
+
+// The last frame presented, byte for byte, to show again when the window
+// has lost its picture (uncovered, restored, switched to full screen).
+std::vector<Uint8> shown;
+
+void remember_shown(SDL_Surface *s) {
+  const Uint8 *p = static_cast<const Uint8 *>(s->pixels);
+  shown.assign(p, p + static_cast<size_t>(s->pitch) * s->h);
+}
+
+void show_again() {
+  SDL_Surface *s = SDL_GetVideoSurface();
+  if (!paced || !s || shown.size() != static_cast<size_t>(s->pitch) * s->h)
+    return;
+  // What the game has drawn since stays where it is until it presents it.
+  Uint8 *p = static_cast<Uint8 *>(s->pixels);
+  std::vector<Uint8> drawing(p, p + shown.size());
+  std::memcpy(p, shown.data(), shown.size());
+  SDL_Flip(s);
+  std::memcpy(p, drawing.data(), drawing.size());
+}
+
+// sdl12-compat fits the picture to the window or the screen at any scale;
+// whole multiples keep every pixel the same size. It has no setting for
+// that, so the renderer it made is asked through the SDL 2 library it loaded.
+void whole_scaling() {
+  void *sdl2 = dlopen("libSDL2-2.0.so.0", RTLD_LAZY | RTLD_NOLOAD);
+  if (!sdl2)
+    return;
+  using window_by_id = void *(*)(Uint32);
+  using renderer_of = void *(*)(void *);
+  using integer_scale = int (*)(void *, int);
+  auto by_id =
+      reinterpret_cast<window_by_id>(dlsym(sdl2, "SDL_GetWindowFromID"));
+  auto get_renderer =
+      reinterpret_cast<renderer_of>(dlsym(sdl2, "SDL_GetRenderer"));
+  auto set_integer =
+      reinterpret_cast<integer_scale>(dlsym(sdl2, "SDL_RenderSetIntegerScale"));
+  if (by_id && get_renderer && set_integer) {
+    // The game has one window; SDL numbers windows from 1.
+    for (Uint32 id = 1; id < 64; id++)
+      if (void *w = by_id(id))
+        if (void *r = get_renderer(w))
+          set_integer(r, 1);
+  }
+  dlclose(sdl2);
+}
+
+void toggle_fullscreen() {
+  SDL_Surface *s = SDL_GetVideoSurface();
+  if (!paced || !s)
+    return;
+  SDL_WM_ToggleFullScreen(s);
+  whole_scaling();
+  show_again();
+}
+
+// The window's icon, drawn from the same shapes as the installed one.
+void set_icon() {
+  static uint32_t pixels[icon_size * icon_size];
+  icon_draw(pixels);
+  SDL_Surface *icon =
+      SDL_CreateRGBSurfaceFrom(pixels, icon_size, icon_size, 32, icon_size * 4,
+                               0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000);
+  if (!icon)
+    return;
+  // SDL 1.2 takes what shows through as a mask of bits, row by row, the
+  // first pixel in the high bit; without one it shows the whole square.
+  static Uint8 mask[icon_size * icon_size / 8];
+  for (int i = 0; i < icon_size * icon_size; i++)
+    if (pixels[i] >> 31)
+      mask[i / 8] |= static_cast<Uint8>(0x80 >> (i % 8));
+  SDL_WM_SetIcon(icon, mask);
+  SDL_FreeSurface(icon);
+}
+
+// The display the window system would have been reached on, for a message.
+std::string display_named() {
+  const char *x = std::getenv("DISPLAY");
+  const char *wl = std::getenv("WAYLAND_DISPLAY");
+  std::string s;
+  if (x && *x)
+    s = std::string("cannot open display ") + x + " (DISPLAY)";
+  if (wl && *wl)
+    s += std::string(s.empty() ? "" : " nor ") +
+         "cannot open Wayland display " + wl + " (WAYLAND_DISPLAY)";
+  if (s.empty())
+    s = "DISPLAY is not set";
+  return s;
+}
+
+void usage(FILE *to) {
+  std::fputs("Usage: zarngolf [--help | --version]\n"
+             "Nine holes of golf for one player. Run it from the folder that "
+             "holds the\n"
+             "game's images/ folder, or run the installed zarngolf, which "
+             "gives each\n"
+             "player a folder of their own.\n\nKeys:\n",
+             to);
+  for (const in_key &k : in_keytable)
+    std::fprintf(to, "  %-18s %s\n", k.keyname, k.console);
+  std::fputs("  F11, ALT+ENTER     full screen or window\n\nGame pads:\n", to);
+  for (const in_pad &p : in_padtable)
+    std::fprintf(to, "  %-18s %s\n", p.padname, p.console);
+  std::fputs("A pad SDL does not know can be described in "
+             "SDL_GAMECONTROLLERCONFIG.\n",
+             to);
+}
+
 } // namespace
+
+void sys_args(int argc, char *argv[]) {
+  for (int i = 1; i < argc; i++) {
+    if (std::strcmp(argv[i], "--help") == 0 ||
+        std::strcmp(argv[i], "-h") == 0) {
+      usage(stderr);
+      std::exit(0);
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::fprintf(stderr, "zarngolf %s\n", ZARN_VERSION);
+      std::exit(0);
+    }
+    std::fprintf(stderr,
+                 "zarngolf: %s '%s'\nTry 'zarngolf --help' for what it "
+                 "takes.\n",
+                 argv[i][0] == '-' ? "unknown option" : "unexpected argument",
+                 argv[i]);
+    std::exit(2);
+  }
+}
 
 void sys_init(Uint32 flags) {
   // Lines of the game's log should reach a pipe as they are written.
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
-  // 320x240 is tiny on a desktop: 3x, nearest neighbour, unless the user
-  // says otherwise. sdl12-compat reads the scale method as SDL starts.
-  setenv("SDL12COMPAT_WINDOW_SCALING", "3", 0);
-  setenv("SDL12COMPAT_SCALE_METHOD", "nearest", 0);
+  // Without its pictures the game could only show a black window: say so
+  // before opening one.
+  struct stat st;
+  if (stat("images", &st) != 0 || !S_ISDIR(st.st_mode)) {
+    char here[4096];
+    if (!getcwd(here, sizeof here))
+      std::strcpy(here, ".");
+    sys_fatal("zarngolf: no images folder in %s, so no pictures to show.\n"
+              "Run the game from its own folder (the one holding images/), "
+              "or run the installed zarngolf.\n",
+              here);
+  }
+  make_settings();
+  const char *pads = std::getenv("SDL12COMPAT_USE_GAME_CONTROLLERS");
+  pads_as_controllers = pads && std::atoi(pads) != 0;
+  for (int &held : stick_held)
+    held = 0;
   if (SDL_Init(flags) < 0) {
     // The game plays no sound: a machine without audio still gets to play.
     if (!(flags & SDL_INIT_AUDIO) || SDL_Init(flags & ~SDL_INIT_AUDIO) < 0)
       sys_fatal("zarngolf: cannot start SDL: %s\n", SDL_GetError());
-    std::fprintf(stderr, "zarngolf: no audio device (%s); carrying on\n",
-                 SDL_GetError());
+    const char *why = SDL_GetError();
+    if (*why)
+      std::fprintf(stderr, "zarngolf: no sound (%s); carrying on\n", why);
   }
   char name[32] = "";
   SDL_VideoDriverName(name, sizeof name);
@@ -86,20 +323,29 @@ void sys_init(Uint32 flags) {
   // empty SDL_VIDEODRIVER asks for nothing: SDL then picks as if unset.
   const char *asked = std::getenv("SDL_VIDEODRIVER");
   if (headless_driver(name) && !(asked && *asked))
-    sys_fatal("zarngolf: no display to open a window on (is DISPLAY set?); "
-              "set SDL_VIDEODRIVER=dummy to run without one\n");
+    sys_fatal("zarngolf: no display to open a window on: %s; set "
+              "SDL_VIDEODRIVER=dummy to run without one\n",
+              display_named().c_str());
   paced = !headless_driver(name);
   frame_origin = 0;
   presented_since_idle = false;
   pass_start = true;
+  shown.clear();
 }
 
 SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags) {
+  // SDL 1.2 takes the icon before the window is made.
+  if (paced)
+    set_icon();
   SDL_Surface *s = SDL_SetVideoMode(width, height, bpp, flags);
+  // Everything the settings were for has read them by now.
+  restore_settings();
   if (!s)
     sys_fatal("zarngolf: cannot set the %dx%d video mode: %s\n", width, height,
               SDL_GetError());
   SDL_WM_SetCaption("Zarn Golf", "zarngolf");
+  if (paced)
+    whole_scaling();
   return s;
 }
 
@@ -114,6 +360,8 @@ void vid_flip(SDL_Surface *surface) {
     else
       sleep_until(next_tick(now));
     SDL_Flip(surface);
+    if (surface == SDL_GetVideoSurface())
+      remember_shown(surface);
   }
   // Headless, a present would only scale the frame into a window nobody
   // sees; the display surface itself already holds the picture.
@@ -137,8 +385,29 @@ int in_poll(SDL_Event *event) {
   pass_start = false;
   switch (event->type) {
   case SDL_QUIT: sys_exit(0);
+  case SDL_VIDEOEXPOSE: show_again(); break;
+  case SDL_ACTIVEEVENT:
+    if (event->active.gain && (event->active.state & SDL_APPACTIVE))
+      show_again();
+    break;
+  case SDL_JOYBUTTONDOWN:
+  case SDL_JOYBUTTONUP:
+  case SDL_JOYAXISMOTION:
+    // Without the game controller layer, buttons pass on by their numbers
+    // (the console's own, and devices that present them so).
+    if (pads_as_controllers)
+      pad_event(event);
+    break;
   case SDL_KEYDOWN: {
-    int button = in_key_button(event->key.keysym.sym);
+    SDLKey key = event->key.keysym.sym;
+    SDLMod mod = event->key.keysym.mod;
+    if (key == SDLK_F11 || (key == SDLK_RETURN && (mod & KMOD_ALT))) {
+      toggle_fullscreen();
+      break;
+    }
+    // Alt, Ctrl and Super (Meta) with a key belong to the desktop.
+    int button =
+        (mod & (KMOD_ALT | KMOD_CTRL | KMOD_META)) ? -1 : in_key_button(key);
     if (button >= 0) {
       SDL_Event joy{};
       joy.jbutton.type = SDL_JOYBUTTONDOWN;
@@ -156,6 +425,8 @@ int in_poll(SDL_Event *event) {
 
 void sys_handover(const char *dir, const char *path) {
   std::fflush(stdout);
+  // The menu program gets the environment as the user had it.
+  restore_settings();
   // The menu program gets its own path as argument 0 and nothing else.
   char *const argv[] = {const_cast<char *>(path), nullptr};
   if (sys_test.handover) {

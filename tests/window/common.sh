@@ -42,6 +42,10 @@ cleanup() {
   trap - EXIT
   game_live=0
   stop_game
+  if [ -n "${wm_pid-}" ]; then
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+  fi
   if [ -n "$xvfb_pid" ]; then
     kill "$xvfb_pid" 2>/dev/null
     wait "$xvfb_pid" 2>/dev/null
@@ -87,10 +91,11 @@ xvfb_ready() {
   grep -q '^[0-9]' "$work/display"
 }
 
-# A private X server on the first free display number; sets DISPLAY.
+# A private X server on the first free display number; sets DISPLAY. Its
+# screen is $xvfb_screen if set.
 start_xvfb() {
   : >"$work/display"
-  timeout -k 5 "$cap" Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp \
+  timeout -k 5 "$cap" Xvfb -displayfd 3 -screen 0 "${xvfb_screen:-1280x1024x24}" -nolisten tcp \
     -noreset 3>"$work/display" 2>"$work/xvfb.log" &
   xvfb_pid=$!
   wait_for 30 "Xvfb to start" xvfb_ready
@@ -98,6 +103,15 @@ start_xvfb() {
   export DISPLAY
   unset XAUTHORITY
 }
+
+# A window manager (jwm) on the X server: minimising, restoring and full
+# screen are its business.
+start_wm() {
+  timeout -k 5 "$cap" jwm >"$work/wm.log" 2>&1 &
+  wm_pid=$!
+  wait_for 20 "the window manager" wm_ready
+}
+wm_ready() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
 
 # start_game DIR COMMAND...: runs COMMAND in DIR, standard output into $out,
 # standard error into $err; its exit status lands in $work/runN.status.

@@ -1,0 +1,98 @@
+// Manners of a desktop program: keys held with Alt, Ctrl or Super belong to
+// the desktop, and the menu program gets the environment as the user had it.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "zarngolf.h"
+
+using harness::play;
+using harness::press;
+using harness::Result;
+
+namespace {
+
+TEST(DesktopKeys, KeysWithAltCtrlOrSuperPressNoButton) {
+  struct Case {
+    const char *name;
+    SDLKey key;
+    int mod;
+    bool starts; // leaves the title screen, as B does
+  } cases[] = {
+      {"enter", SDLK_RETURN, KMOD_NONE, true},
+      {"b", SDLK_b, KMOD_NONE, true},
+      {"shift+b", SDLK_b, KMOD_LSHIFT, true},
+      {"b with caps lock and num lock on", SDLK_b, KMOD_CAPS | KMOD_NUM, true},
+      {"alt+enter", SDLK_RETURN, KMOD_LALT, false},
+      {"right alt+enter", SDLK_RETURN, KMOD_RALT, false},
+      {"ctrl+b", SDLK_b, KMOD_LCTRL, false},
+      {"right ctrl+enter", SDLK_RETURN, KMOD_RCTRL, false},
+      {"super+b", SDLK_b, KMOD_LMETA, false},
+      {"alt+b", SDLK_b, KMOD_LALT, false},
+      {"f11", SDLK_F11, KMOD_NONE, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    Result r = play({harness::key(c.key, 0, c.mod)});
+    // The first hole is generated as soon as the title screen is left.
+    EXPECT_EQ(r.out.find("PAR :") != std::string::npos, c.starts) << r.out;
+  }
+}
+
+std::optional<std::string> var_in(const std::vector<std::string> &env,
+                                  const std::string &name) {
+  for (const std::string &v : env)
+    if (v.rfind(name + "=", 0) == 0)
+      return v.substr(name.size() + 1);
+  return std::nullopt;
+}
+
+TEST(Handover, TheMenuProgramGetsTheEnvironmentAsTheUserHadIt) {
+  using Vars = std::vector<std::pair<const char *, const char *>>;
+  const Vars cases[] = {
+      {{"SDL12COMPAT_WINDOW_SCALING", nullptr},
+       {"SDL12COMPAT_SCALE_METHOD", "linear"}},
+      {{"SDL12COMPAT_WINDOW_SCALING", "2"},
+       {"SDL12COMPAT_SCALE_METHOD", nullptr}},
+  };
+  for (const Vars &user : cases) {
+    std::vector<std::pair<std::string, std::optional<std::string>>> before;
+    for (auto [name, value] : user) {
+      const char *v = std::getenv(name);
+      before.push_back(
+          {name, v ? std::optional<std::string>(v) : std::nullopt});
+      if (value)
+        setenv(name, value, 1);
+      else
+        unsetenv(name);
+    }
+    // Quit while aiming: the shot is played and reported, then tidy_up.
+    Result r = play({press(BUTTON_B), press(BUTTON_SELECT), press(BUTTON_Y),
+                     press(BUTTON_X), press(BUTTON_B)});
+    ASSERT_TRUE(r.handed_over);
+    for (auto [name, value] : user) {
+      SCOPED_TRACE(name);
+      std::optional<std::string> passed = var_in(r.handover_env, name);
+      if (value)
+        EXPECT_EQ(passed, std::optional<std::string>(value));
+      else
+        EXPECT_EQ(passed, std::nullopt);
+    }
+    // Set by the test program as a user would, and kept.
+    EXPECT_EQ(var_in(r.handover_env, "SDL_AUDIODRIVER"), "dummy");
+    EXPECT_EQ(var_in(r.handover_env, "SDL12COMPAT_USE_GAME_CONTROLLERS"), "0");
+    for (auto &[name, value] : before) {
+      if (value)
+        setenv(name.c_str(), value->c_str(), 1);
+      else
+        unsetenv(name.c_str());
+    }
+  }
+}
+
+} // namespace
