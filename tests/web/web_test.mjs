@@ -112,7 +112,7 @@ try {
     const rate = await page.evaluate(async () => {
       const count = () => [Module.zarnFlips, performance.now()];
       const [f0, t0] = count();
-      await new Promise((r) => setTimeout(r, 2000));
+      await new Promise((r) => setTimeout(r, 3000));
       const [f1, t1] = count();
       return ((f1 - f0) * 1000) / (t1 - t0);
     });
@@ -126,9 +126,21 @@ try {
   });
 
   await check("a shot's report", async () => {
+    // A weak shot may leave the ball on its tee, which reports nothing: X
+    // goes in while the bar is between 15 and 25 of 40. Seven presentations
+    // draw the hole, Y draws the aim once more, and the meter presents once
+    // per step from there: 1, 2, ... 40, 39, ... 0, 1, ...
+    await waitFor('the bar between 15 and 25', async () => {
+      const step = ((await flips()) - 8) % 80;
+      return step >= 15 && step <= 25;
+    });
     const from = log.length;
     await page.keyboard.press('x');
-    const type = await waitFor('a message box', () => lineAfter(from, /^TYPE:\d+$/));
+    const type = await waitFor('a message box', () => lineAfter(from, /^TYPE:\d+$/))
+      .catch(async (e) => {
+        throw new Error(`${e.message}; ${await flips()} presentations; log after X: ` +
+          JSON.stringify(log.slice(from)));
+      });
     const kind = Number(type.slice(5));
     // The frame line of that kind of box, as the report shows it.
     const corner = { 1: [81, 101], 2: [81, 96], 4: [6, 101] }[kind];

@@ -37,6 +37,8 @@ constexpr double frame_ms = 1000.0 / 60;
 double due = -1;
 // Whether anything was presented since the last empty poll.
 bool presented_since_idle;
+// Whether the game waited for input since the last presentation.
+bool idled;
 // Whether the next poll starts a pass of a waiting loop.
 bool pass_start = true;
 // The clock the page's address fixed for tests, or below zero.
@@ -76,10 +78,16 @@ SDLKey key_of(int code) {
   }
 }
 
-void sleep_until(double when_ms) {
+// Gives the browser its time until `when_ms`; false if that was already past
+// and nothing was given.
+bool sleep_until(double when_ms) {
   double left;
-  while ((left = when_ms - emscripten_get_now()) > 0)
+  bool slept = false;
+  while ((left = when_ms - emscripten_get_now()) > 0) {
     emscripten_sleep(static_cast<unsigned>(std::ceil(left)));
+    slept = true;
+  }
+  return slept;
 }
 
 // The schedule's first tick after `now`.
@@ -96,6 +104,7 @@ void idle() {
   if (wake < now + 1)
     wake = now + 1;
   sleep_until(wake);
+  idled = true;
 }
 
 // The program ends here: nothing of the game runs after this.
@@ -122,7 +131,7 @@ extern "C" time_t time(time_t *t) {
   return now;
 }
 
-// A page has no command line.
+// The page gives the game no command line: nothing to look at.
 void sys_args(int, char *[]) {}
 
 void sys_init(Uint32 flags) {
@@ -149,18 +158,22 @@ void vid_flip(SDL_Surface *s) {
   // console's display would, whatever the browser's own frame rate: each
   // waits for the tick after the last one's. A browser's timers fire late
   // when the machine is busy; a presentation that finds its tick already
-  // past goes out at once, so the meter still swings 60 steps a second. The
-  // first, and the first after a wait of more than four frames (a prompt),
-  // goes out at once and starts the schedule afresh: the screen that
-  // answers a press does not wait for a tick nobody watched.
+  // past goes out at once, so the meter still swings 60 steps a second (up
+  // to a second behind; beyond that, as after a page in the background, the
+  // schedule starts afresh). The first presentation, and the first after
+  // the game waited for input, goes out at once and starts the schedule
+  // afresh: the screen that answers a press does not wait for a tick of a
+  // schedule nobody watched.
   double now = emscripten_get_now();
   double next = due + frame_ms;
-  if (due < 0 || now > next + 4 * frame_ms) {
+  bool slept = false;
+  if (due < 0 || idled || now > next + 60 * frame_ms) {
     due = now;
   } else {
-    sleep_until(next);
+    slept = sleep_until(next);
     due = next;
   }
+  idled = false;
   // RGB565 widened to 8 bits a channel as SDL widens it, so that the canvas
   // narrows back to the very same 16-bit colours.
   const SDL_PixelFormat *f = s->format;
@@ -179,6 +192,10 @@ void vid_flip(SDL_Surface *s) {
     }
   }
   zarn_web_present(rgba);
+  // Every presentation returns to the browser at least once, or a game that
+  // runs behind its schedule would never let the page paint or take keys.
+  if (!slept)
+    emscripten_sleep(0);
   presented_since_idle = true;
   if (sys_test.flip)
     sys_test.flip(s);
