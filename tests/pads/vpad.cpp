@@ -3,21 +3,53 @@
 // the same copy), never linking it into the program.
 #include "vpad.h"
 
-#include <SDL2/SDL.h>
+#include <cstddef>
 #include <cstdlib>
 #include <dlfcn.h>
+
+#include "sdl2_joystick.h"
+
+#ifdef ZARN_HOST_SDL2_HEADERS
+// SDL 2's own headers are the build machine's: hold the written-out
+// declarations to them.
+#include <SDL2/SDL.h>
+#define SAME_FIELD(f)                                                          \
+  static_assert(offsetof(sdl2::VirtualJoystickDesc, f) ==                      \
+                offsetof(SDL_VirtualJoystickDesc, f))
+static_assert(sizeof(sdl2::VirtualJoystickDesc) ==
+              sizeof(SDL_VirtualJoystickDesc));
+SAME_FIELD(version);
+SAME_FIELD(type);
+SAME_FIELD(naxes);
+SAME_FIELD(nbuttons);
+SAME_FIELD(nhats);
+SAME_FIELD(vendor_id);
+SAME_FIELD(product_id);
+SAME_FIELD(button_mask);
+SAME_FIELD(axis_mask);
+SAME_FIELD(name);
+SAME_FIELD(SendEffect);
+static_assert(sizeof(sdl2::JoystickGUID) == sizeof(SDL_JoystickGUID));
+static_assert(sdl2::INIT_JOYSTICK == sdl2::INIT_JOYSTICK);
+static_assert(sdl2::INIT_GAMECONTROLLER == sdl2::INIT_GAMECONTROLLER);
+static_assert(sdl2::JOYSTICK_TYPE_UNKNOWN == SDL_JOYSTICK_TYPE_UNKNOWN);
+static_assert(sdl2::JOYSTICK_TYPE_GAMECONTROLLER ==
+              SDL_JOYSTICK_TYPE_GAMECONTROLLER);
+static_assert(sdl2::VIRTUAL_JOYSTICK_DESC_VERSION ==
+              SDL_VIRTUAL_JOYSTICK_DESC_VERSION);
+#endif
 
 namespace vpad {
 namespace {
 
 void *lib;
-SDL_Joystick *pad;
+sdl2::Joystick *pad;
 int pad_index = -1;
-Uint32 started;
+sdl2::Uint32 started;
 
-// SDL 2's function `f`, looked up in that library by name. decltype only
-// reads its type: the program never links SDL 2 itself.
-#define SDL2(f) (*reinterpret_cast<decltype(&f)>(dlsym(lib, #f)))
+// SDL 2's function SDL_f, looked up in that library by name as the type
+// sdl2::f: the program never links SDL 2 itself.
+#define SDL2(f) (*reinterpret_cast<sdl2::f *>(dlsym(lib, "SDL_" #f)))
 
 } // namespace
 
@@ -28,36 +60,36 @@ std::string attach(const Shape &shape, const char *config, std::string *why) {
     *why = dlerror();
     return "";
   }
-  if (SDL2(SDL_InitSubSystem)(SDL_INIT_JOYSTICK) < 0) {
-    *why = SDL2(SDL_GetError)();
+  if (SDL2(InitSubSystem)(sdl2::INIT_JOYSTICK) < 0) {
+    *why = SDL2(GetError)();
     return "";
   }
-  started = SDL_INIT_JOYSTICK;
-  SDL_VirtualJoystickDesc d{};
-  d.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-  d.type = shape.known ? SDL_JOYSTICK_TYPE_GAMECONTROLLER
-                       : SDL_JOYSTICK_TYPE_UNKNOWN;
-  d.naxes = static_cast<Uint16>(shape.axes);
-  d.nbuttons = static_cast<Uint16>(shape.buttons);
-  d.nhats = static_cast<Uint16>(shape.hats);
+  started = sdl2::INIT_JOYSTICK;
+  sdl2::VirtualJoystickDesc d{};
+  d.version = sdl2::VIRTUAL_JOYSTICK_DESC_VERSION;
+  d.type = shape.known ? sdl2::JOYSTICK_TYPE_GAMECONTROLLER
+                       : sdl2::JOYSTICK_TYPE_UNKNOWN;
+  d.naxes = static_cast<sdl2::Uint16>(shape.axes);
+  d.nbuttons = static_cast<sdl2::Uint16>(shape.buttons);
+  d.nhats = static_cast<sdl2::Uint16>(shape.hats);
   d.name = shape.known ? "Virtual pad" : "Virtual odd pad";
   // A maker and a model, as a real pad has: SDL matches a configured
   // mapping to a virtual pad only then.
   d.vendor_id = 0x1234;
   d.product_id = 0x5678;
-  pad_index = SDL2(SDL_JoystickAttachVirtualEx)(&d);
+  pad_index = SDL2(JoystickAttachVirtualEx)(&d);
   if (pad_index < 0) {
-    *why = SDL2(SDL_GetError)();
+    *why = SDL2(GetError)();
     return "";
   }
-  pad = SDL2(SDL_JoystickOpen)(pad_index);
+  pad = SDL2(JoystickOpen)(pad_index);
   if (!pad) {
-    *why = SDL2(SDL_GetError)();
+    *why = SDL2(GetError)();
     return "";
   }
   char guid[64];
-  SDL2(SDL_JoystickGetGUIDString)
-  (SDL2(SDL_JoystickGetGUID)(pad), guid, sizeof guid);
+  SDL2(JoystickGetGUIDString)
+  (SDL2(JoystickGetGUID)(pad), guid, sizeof guid);
   if (config) {
     unplug();
     std::string line = std::string(guid) + "," + config;
@@ -68,28 +100,28 @@ std::string attach(const Shape &shape, const char *config, std::string *why) {
 }
 
 void controllers() {
-  if (SDL2(SDL_InitSubSystem)(SDL_INIT_GAMECONTROLLER) == 0)
-    started |= SDL_INIT_GAMECONTROLLER;
+  if (SDL2(InitSubSystem)(sdl2::INIT_GAMECONTROLLER) == 0)
+    started |= sdl2::INIT_GAMECONTROLLER;
 }
 
 void button(int index, bool down) {
-  SDL2(SDL_JoystickSetVirtualButton)(pad, index, down);
+  SDL2(JoystickSetVirtualButton)(pad, index, down);
 }
 void axis(int index, int value) {
-  SDL2(SDL_JoystickSetVirtualAxis)(pad, index, static_cast<Sint16>(value));
+  SDL2(JoystickSetVirtualAxis)(pad, index, static_cast<sdl2::Sint16>(value));
 }
 void hat(int index, int value) {
-  SDL2(SDL_JoystickSetVirtualHat)(pad, index, static_cast<Uint8>(value));
+  SDL2(JoystickSetVirtualHat)(pad, index, static_cast<sdl2::Uint8>(value));
 }
 
 void unplug() {
   if (pad)
-    SDL2(SDL_JoystickClose)(pad);
+    SDL2(JoystickClose)(pad);
   if (pad_index >= 0)
-    SDL2(SDL_JoystickDetachVirtual)(pad_index);
+    SDL2(JoystickDetachVirtual)(pad_index);
   // All of SDL 2: what sdl12-compat left running holds on to this pad.
   if (started)
-    SDL2(SDL_Quit)();
+    SDL2(Quit)();
   pad = nullptr;
   pad_index = -1;
   started = 0;

@@ -16,6 +16,7 @@
 #include <sys/time.h>
 
 #include "in_keys.h"
+#include "in_pads.h"
 
 sys_hooks sys_test;
 
@@ -46,25 +47,37 @@ double test_clock = -1;
 // The display as the canvas takes it: RGBA, 8 bits a channel.
 Uint8 *rgba;
 
-// The standard-layout pad buttons and the console buttons they press:
-// the face buttons by position (0 bottom A, 1 right B, 2 left X, 3 top Y),
-// the shoulders L and R, back SELECT, start START, the d-pad (and the left
-// stick, folded into it by the page) the stick.
-struct pad_button {
-  int pad;
-  int button;
-};
-constexpr pad_button pad_table[] = {
-    {0, BUTTON_A},   {1, BUTTON_B},     {2, BUTTON_X},      {3, BUTTON_Y},
-    {4, BUTTON_L},   {5, BUTTON_R},     {8, BUTTON_SELECT}, {9, BUTTON_START},
-    {12, BUTTON_UP}, {13, BUTTON_DOWN}, {14, BUTTON_LEFT},  {15, BUTTON_RIGHT},
+// The Gamepad API's standard layout, button by button, as the controls of
+// SDL's controller layout that the desktop's pad table (in_pads.h) reads:
+// face buttons by position (0 bottom, 1 right, 2 left, 3 top), the
+// shoulders, the triggers (none), back, start, the stick clicks, the d-pad
+// (the left stick is folded into it by the page) and the guide button.
+constexpr int standard_controls[] = {
+    PAD_A,
+    PAD_B,
+    PAD_X,
+    PAD_Y,
+    PAD_LEFTSHOULDER,
+    PAD_RIGHTSHOULDER,
+    -1,
+    -1,
+    PAD_BACK,
+    PAD_START,
+    PAD_LEFTSTICK,
+    PAD_RIGHTSTICK,
+    PAD_DPAD_UP,
+    PAD_DPAD_DOWN,
+    PAD_DPAD_LEFT,
+    PAD_DPAD_RIGHT,
+    PAD_GUIDE,
 };
 
+// The console button a standard-layout pad button presses, or -1.
 int pad_to_button(int pad) {
-  for (const pad_button &p : pad_table)
-    if (p.pad == pad)
-      return p.button;
-  return -1;
+  constexpr int count = sizeof standard_controls / sizeof *standard_controls;
+  if (pad < 0 || pad >= count || standard_controls[pad] < 0)
+    return -1;
+  return in_pad_button(standard_controls[pad]);
 }
 
 // The key library_zarn.js reported, as SDL names it.
