@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "pixels.h"
 #include "zarngolf.h"
 
 using harness::play;
@@ -93,6 +94,26 @@ TEST(Handover, TheMenuProgramGetsTheEnvironmentAsTheUserHadIt) {
         unsetenv(name.c_str());
     }
   }
+}
+
+// The full-screen keys at the leaderboard leave it up: only B goes on.
+TEST(DesktopKeys, FullScreenKeysLeaveTheLeaderboardUp) {
+  harness::Session s;
+  course[0] = {4, 300, 0};
+  holeno = 2;
+  pl_1.shots = 5;
+  handicap = 28;
+  harness::clock_now = 777;
+  s.script({harness::key(SDLK_RETURN, 0, KMOD_LALT), harness::key(SDLK_F11),
+            harness::key(SDLK_RETURN, 0, KMOD_RALT), press(BUTTON_B)});
+  size_t seen = s.seen().size();
+  do_leaderboard();
+  EXPECT_TRUE(s.script_done()) << "the leaderboard ended before B";
+  ASSERT_EQ(s.seen().size(), seen + 4);
+  for (size_t i = seen; i < s.seen().size(); i++)
+    EXPECT_TRUE(
+        pixels::shows_text(s.seen()[i], font, 80, 18, 1, "ZARN LEADERBOARD"))
+        << "step " << i - seen;
 }
 
 } // namespace
