@@ -57,9 +57,15 @@ TEST(Handover, TheMenuProgramGetsTheEnvironmentAsTheUserHadIt) {
   using Vars = std::vector<std::pair<const char *, const char *>>;
   const Vars cases[] = {
       {{"SDL12COMPAT_WINDOW_SCALING", nullptr},
-       {"SDL12COMPAT_SCALE_METHOD", "linear"}},
+       {"SDL12COMPAT_SCALE_METHOD", "linear"},
+       // Mended for SDL while it starts (each line ended with a comma).
+       {"SDL_GAMECONTROLLERCONFIG",
+        "03000000aaaa0000bbbb000000000000,My "
+        "pad,a:b1\n03000000aaaa0000cccc000000000000,"
+        "Other pad,b:b2"}},
       {{"SDL12COMPAT_WINDOW_SCALING", "2"},
-       {"SDL12COMPAT_SCALE_METHOD", nullptr}},
+       {"SDL12COMPAT_SCALE_METHOD", nullptr},
+       {"SDL_GAMECONTROLLERCONFIG", nullptr}},
   };
   for (const Vars &user : cases) {
     std::vector<std::pair<std::string, std::optional<std::string>>> before;

@@ -4,6 +4,7 @@
 // their raw numbers.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -45,12 +46,28 @@ private:
   std::vector<std::pair<std::string, std::optional<std::string>>> old_;
 };
 
+// The pad the next game start plugs in, as SDL starts: after the game has
+// made its own settings, which SDL reads as it starts.
+vpad::Shape plug_shape;
+bool plugged;
+
+void plug_in() {
+  std::string why;
+  plugged = !vpad::attach(plug_shape, &why).empty();
+  if (!plugged) {
+    std::fprintf(stderr, "no virtual pad: %s\n", why.c_str());
+    return;
+  }
+  vpad::controllers();
+}
+
 // The game started (SDL, the window, joystick 0) with a virtual pad plugged
-// in, from a folder that holds the pictures.
+// in, from a folder that holds the pictures. `layouts`, given the pad's
+// GUID, is what the player puts in SDL_GAMECONTROLLERCONFIG.
 class PadGame {
 public:
   PadGame(const vpad::Shape &shape, const char *controllers,
-          const char *config = nullptr) {
+          std::string (*layouts)(const std::string &guid) = nullptr) {
     env.set("SDL_VIDEODRIVER", "dummy");
     env.set("SDL_AUDIODRIVER", "dummy");
     // The dummy driver's window never has the focus that SDL 2 otherwise
@@ -61,15 +78,23 @@ public:
     else
       env.unset("SDL12COMPAT_USE_GAME_CONTROLLERS");
     env.unset("SDL_GAMECONTROLLERCONFIG");
-    std::string why;
-    guid = vpad::attach(shape, config, &why);
-    if (guid.empty())
-      return;
-    vpad::controllers();
+    if (layouts) {
+      std::string why;
+      guid = vpad::attach(shape, &why);
+      vpad::unplug();
+      if (guid.empty())
+        return;
+      env.set("SDL_GAMECONTROLLERCONFIG", layouts(guid));
+    }
     back = std::filesystem::current_path();
     std::filesystem::current_path(box.dir);
+    plug_shape = shape;
+    plugged = false;
+    sys_test.starting = plug_in;
     harness::capture(SDL_start);
+    sys_test.starting = nullptr;
     started = true;
+    ready = plugged;
   }
   ~PadGame() {
     if (started) {
@@ -95,9 +120,10 @@ public:
 
   Env env;
   harness::Sandbox box;
-  std::string guid;
+  std::string guid; // the pad's, if it was asked for
   std::filesystem::path back;
-  bool started = false;
+  bool started = false; // the game started SDL
+  bool ready = false;   // with the pad plugged in
 };
 
 // A pad as SDL's database describes the common ones: its buttons in SDL's
@@ -108,7 +134,7 @@ using V = std::vector<int>;
 
 TEST(Pads, EachButtonOfAKnownPadPressesTheButtonOfItsName) {
   PadGame g(common_pad, nullptr);
-  ASSERT_TRUE(g.started) << "no virtual pad";
+  ASSERT_TRUE(g.ready) << "no virtual pad";
   struct Case {
     const char *name;
     int index; // on the pad, in SDL's controller order
@@ -141,7 +167,7 @@ TEST(Pads, EachButtonOfAKnownPadPressesTheButtonOfItsName) {
 
 TEST(Pads, AStickPushPressesOnceUntilItComesBack) {
   PadGame g(common_pad, nullptr);
-  ASSERT_TRUE(g.started) << "no virtual pad";
+  ASSERT_TRUE(g.ready) << "no virtual pad";
   constexpr int x = 0, y = 1; // the left stick
   struct Move {
     const char *name;
@@ -172,47 +198,65 @@ TEST(Pads, AStickPushPressesOnceUntilItComesBack) {
   }
 }
 
+// What a player with two pads that SDL does not know puts in the variable,
+// written by hand as the README shows: another pad's line, then this pad's,
+// with its d-pad on a hat and its buttons in an order of its own. Neither
+// line ends in a comma.
+std::string odd_pad_layouts(const std::string &guid) {
+  return "03000000aaaa0000bbbb000000000000,Other pad,a:b0,b:b1\n" + guid +
+         ",Odd pad,a:b3,b:b2,x:b1,y:b0,back:b6,start:b7,leftshoulder:b4,"
+         "rightshoulder:b5,dpup:h0.1,dpright:h0.2,dpdown:h0.4,dpleft:h0.8,"
+         "leftx:a0,lefty:a1";
+}
+
 TEST(Pads, APadDescribedInTheConfigVariablePlaysInTheSameLayout) {
-  // A pad that SDL does not know, with its d-pad on a hat and its buttons in
-  // an order of its own, described the way the README tells players to.
-  const char *config = "Odd pad,a:b3,b:b2,x:b1,y:b0,back:b6,start:b7,"
-                       "leftshoulder:b4,rightshoulder:b5,dpup:h0.1,"
-                       "dpright:h0.2,dpdown:h0.4,dpleft:h0.8,leftx:a0,lefty:a1";
-  PadGame g({2, 8, 1, false}, nullptr, config);
-  ASSERT_TRUE(g.started) << "no virtual pad";
+  PadGame g({2, 8, 1, false}, nullptr, odd_pad_layouts);
+  ASSERT_TRUE(g.ready) << "no virtual pad";
+  enum Control { BUTTON, HAT, AXIS };
   struct Case {
     const char *name;
-    int button, hat;
+    Control control;
+    int index, value;
     V expected;
   } cases[] = {
-      {"button 3 is its A", 3, -1, {BUTTON_A}},
-      {"button 2 is its B", 2, -1, {BUTTON_B}},
-      {"button 0 is its Y", 0, -1, {BUTTON_Y}},
-      {"button 6 is its back", 6, -1, {BUTTON_SELECT}},
-      {"hat up", -1, SDL_HAT_UP, {BUTTON_UP}},
-      {"hat right", -1, SDL_HAT_RIGHT, {BUTTON_RIGHT}},
-      {"hat down", -1, SDL_HAT_DOWN, {BUTTON_DOWN}},
-      {"hat left", -1, SDL_HAT_LEFT, {BUTTON_LEFT}},
+      {"button 3 is its A", BUTTON, 3, 1, {BUTTON_A}},
+      {"button 2 is its B", BUTTON, 2, 1, {BUTTON_B}},
+      {"button 0 is its Y", BUTTON, 0, 1, {BUTTON_Y}},
+      {"button 6 is its back", BUTTON, 6, 1, {BUTTON_SELECT}},
+      {"hat up", HAT, 0, SDL_HAT_UP, {BUTTON_UP}},
+      {"hat right", HAT, 0, SDL_HAT_RIGHT, {BUTTON_RIGHT}},
+      {"hat down", HAT, 0, SDL_HAT_DOWN, {BUTTON_DOWN}},
+      {"hat left", HAT, 0, SDL_HAT_LEFT, {BUTTON_LEFT}},
+      // The layout's last control: lost unless the line ends in a comma.
+      {"stick up", AXIS, 1, -32768, {BUTTON_UP}},
+      {"stick down", AXIS, 1, 32767, {BUTTON_DOWN}},
+      {"stick left", AXIS, 0, -32768, {BUTTON_LEFT}},
+      {"stick right", AXIS, 0, 32767, {BUTTON_RIGHT}},
+  };
+  auto set = [](const Case &c, bool on) {
+    switch (c.control) {
+    case BUTTON: vpad::button(c.index, on); break;
+    case HAT: vpad::hat(c.index, on ? c.value : SDL_HAT_CENTERED); break;
+    case AXIS: vpad::axis(c.index, on ? c.value : 0); break;
+    }
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.button >= 0)
-      vpad::button(c.button, true);
-    else
-      vpad::hat(0, c.hat);
+    set(c, true);
     EXPECT_EQ(g.presses(), c.expected);
-    if (c.button >= 0)
-      vpad::button(c.button, false);
-    else
-      vpad::hat(0, SDL_HAT_CENTERED);
+    set(c, false);
     EXPECT_EQ(g.presses(), V{});
   }
+  const char *now = std::getenv("SDL_GAMECONTROLLERCONFIG");
+  ASSERT_NE(now, nullptr);
+  EXPECT_EQ(now, odd_pad_layouts(g.guid))
+      << "the player's own setting is back in place";
 }
 
 TEST(Pads, WithTheControllerLayerOffButtonsPassOnByTheirNumbers) {
   // As the console's own buttons and the scripted drivers deliver them.
   PadGame g({2, 19, 1, true}, "0");
-  ASSERT_TRUE(g.started) << "no virtual pad";
+  ASSERT_TRUE(g.ready) << "no virtual pad";
   for (int b : {0, 1, 4, 9, 12, 13, 18}) {
     SCOPED_TRACE(b);
     vpad::button(b, true);
@@ -228,7 +272,7 @@ TEST(Pads, WithTheControllerLayerOffButtonsPassOnByTheirNumbers) {
 TEST(Pads, ThePlayersOwnSettingOfTheLayerHoldsAndIsLeftInPlace) {
   // "yes" is no number: sdl12-compat reads it as off, and so does the game.
   PadGame g(common_pad, "yes");
-  ASSERT_TRUE(g.started) << "no virtual pad";
+  ASSERT_TRUE(g.ready) << "no virtual pad";
   vpad::button(12, true);
   EXPECT_EQ(g.presses(), V{12});
   EXPECT_STREQ(std::getenv("SDL12COMPAT_USE_GAME_CONTROLLERS"), "yes");

@@ -93,7 +93,33 @@ struct user_setting {
   std::string value;
 };
 user_setting user_settings[std::size(own_settings)];
+user_setting user_pad_config;
 bool settings_made;
+
+constexpr const char *pad_config = "SDL_GAMECONTROLLERCONFIG";
+
+// The user's pad layouts, each line ended with a comma. SDL 2.26 adds its
+// own name check to a layout without a comma in between, which loses the
+// layout's last control: a layout ending "lefty:a1", as one written by
+// hand does, left the stick dead.
+std::string commas_ended(const std::string &layouts) {
+  std::string out;
+  size_t from = 0;
+  while (from < layouts.size()) {
+    size_t end = layouts.find('\n', from);
+    if (end == std::string::npos)
+      end = layouts.size();
+    std::string line = layouts.substr(from, end - from);
+    size_t last = line.find_last_not_of(" \t\r");
+    if (last != std::string::npos && line[last] != ',')
+      line.insert(last + 1, ",");
+    out += line;
+    if (end < layouts.size())
+      out += '\n';
+    from = end + 1;
+  }
+  return out;
+}
 
 void make_settings() {
   for (size_t i = 0; i < std::size(own_settings); i++) {
@@ -101,18 +127,26 @@ void make_settings() {
     user_settings[i] = {v != nullptr, v ? v : ""};
     setenv(own_settings[i].name, own_settings[i].value, 0);
   }
+  const char *layouts = std::getenv(pad_config);
+  user_pad_config = {layouts != nullptr, layouts ? layouts : ""};
+  if (layouts)
+    setenv(pad_config, commas_ended(layouts).c_str(), 1);
   settings_made = true;
+}
+
+void put_back(const char *name, const user_setting &user) {
+  if (user.set)
+    setenv(name, user.value.c_str(), 1);
+  else
+    unsetenv(name);
 }
 
 void restore_settings() {
   if (!settings_made)
     return;
-  for (size_t i = 0; i < std::size(own_settings); i++) {
-    if (user_settings[i].set)
-      setenv(own_settings[i].name, user_settings[i].value.c_str(), 1);
-    else
-      unsetenv(own_settings[i].name);
-  }
+  for (size_t i = 0; i < std::size(own_settings); i++)
+    put_back(own_settings[i].name, user_settings[i]);
+  put_back(pad_config, user_pad_config);
   settings_made = false;
 }
 
@@ -308,6 +342,8 @@ void sys_init(Uint32 flags) {
   pads_as_controllers = pads && std::atoi(pads) != 0;
   for (int &held : stick_held)
     held = 0;
+  if (sys_test.starting)
+    sys_test.starting();
   if (SDL_Init(flags) < 0) {
     // The game plays no sound: a machine without audio still gets to play.
     if (!(flags & SDL_INIT_AUDIO) || SDL_Init(flags & ~SDL_INIT_AUDIO) < 0)

@@ -4,7 +4,6 @@
 #include "vpad.h"
 
 #include <cstddef>
-#include <cstdlib>
 #include <dlfcn.h>
 
 #include "sdl2_joystick.h"
@@ -53,7 +52,7 @@ sdl2::Uint32 started;
 
 } // namespace
 
-std::string attach(const Shape &shape, const char *config, std::string *why) {
+std::string attach(const Shape &shape, std::string *why) {
   if (!lib)
     lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
   if (!lib) {
@@ -90,12 +89,6 @@ std::string attach(const Shape &shape, const char *config, std::string *why) {
   char guid[64];
   SDL2(JoystickGetGUIDString)
   (SDL2(JoystickGetGUID)(pad), guid, sizeof guid);
-  if (config) {
-    unplug();
-    std::string line = std::string(guid) + "," + config;
-    setenv("SDL_GAMECONTROLLERCONFIG", line.c_str(), 1);
-    return attach(shape, nullptr, why);
-  }
   return guid;
 }
 

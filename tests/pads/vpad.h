@@ -15,11 +15,11 @@ struct Shape {
 };
 
 // Starts SDL 2's joystick layer and plugs the pad in as joystick 0; on
-// success its GUID, else empty and `why` says why. With `config`, first sets
-// SDL_GAMECONTROLLERCONFIG to "GUID,config" for it: SDL reads the variable
-// as its joystick layer starts, and learning the GUID takes a first start.
-// Call before the game starts SDL.
-std::string attach(const Shape &shape, const char *config, std::string *why);
+// success its GUID, else empty and `why` says why. SDL reads
+// SDL_GAMECONTROLLERCONFIG as its joystick layer starts, so a layout for
+// this pad takes a first attach to learn the GUID, unplug(), the variable
+// set, and a second attach. Call before the game starts SDL.
+std::string attach(const Shape &shape, std::string *why);
 
 // Starts SDL 2's game controller layer too, which reads
 // SDL_GAMECONTROLLERCONFIG as it starts. sdl12-compat would start it

@@ -148,6 +148,8 @@ extern "C" time_t time(time_t *t) {
 void sys_args(int, char *[]) {}
 
 void sys_init(Uint32 flags) {
+  if (sys_test.starting)
+    sys_test.starting();
   SDL_Init(flags);
   due = -1;
   presented_since_idle = false;
