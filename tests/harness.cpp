@@ -22,6 +22,9 @@ namespace fs = std::filesystem;
 namespace harness {
 time_t clock_now = 1700000000;
 std::vector<time_t> clock_reads;
+// Off for a run played on by a scripted player, which may be thousands of
+// rounds long: its heap is measured from round to round.
+bool keep_clock_reads = true;
 } // namespace harness
 
 // Under the sanitizers: full stacks, so that a leak of sdl12-compat 1.2.60's
@@ -41,7 +44,8 @@ extern "C" const char *__ubsan_default_options() {
 extern "C" time_t time(time_t *t) noexcept {
   if (t)
     *t = harness::clock_now;
-  harness::clock_reads.push_back(harness::clock_now);
+  if (harness::keep_clock_reads)
+    harness::clock_reads.push_back(harness::clock_now);
   return harness::clock_now;
 }
 
@@ -331,6 +335,7 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
   runner.more = setup.more;
   runner.hash_frames = setup.hash_frames;
   clock_reads.clear();
+  keep_clock_reads = !setup.more;
 
   Result res;
   std::string out_path = box.dir + "/stdout.txt";

@@ -17,7 +17,8 @@ namespace harness {
 
 // What time() returns in the test program: the generator's seed.
 extern time_t clock_now;
-// What time() returned during the last play(), in order: the seeds.
+// What time() returned during the last play(), in order: the seeds (not
+// kept while Setup::more plays on, see keep_clock_reads).
 extern std::vector<time_t> clock_reads;
 
 enum class Ev { Button, Key, KeyUp, Quit };
@@ -81,7 +82,8 @@ struct Result {
   std::optional<std::string> cfg; // images/Zarn.cfg afterwards
   // With Setup::hash_frames: one hash_frame() per presentation, in order.
   std::vector<uint64_t> frame_hashes;
-  std::vector<time_t> seeds; // what time() returned, in order
+  // What time() returned, in order; not kept when Setup::more plays on.
+  std::vector<time_t> seeds;
 };
 
 struct Setup {

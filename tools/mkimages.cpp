@@ -8,6 +8,7 @@
 //
 // Usage: mkimages DIR   (writes the seven .bmp files into DIR)
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include <vector>
 
 #include "in_keys.h"
+#include "in_pads.h"
 
 namespace {
 
@@ -979,36 +981,43 @@ Image make_splash() {
 }
 
 // ---------------------------------------------------------------------------
-// The instructions: how to play, and every button with its keys.
+// The instructions: how to play, and every button with its keys and the
+// controls of a pad.
 
 struct Control {
-  std::string_view console; // as the table names it, or "STICK" for all four
-  std::string_view does;
+  std::string_view console; // as the tables name it, or "STICK" for all four
+  std::string_view does;    // one line, or two split by '/'
 };
 
 constexpr Control kControls[] = {
-    {"STICK", "AIM 0 90 180 270"},  {"L", "TURN AIM LEFT 5"},
-    {"R", "TURN AIM RIGHT 5"},      {"Y", "SET THE AIM"},
-    {"X", "STOP THE METER"},        {"B", "CONTINUE"},
-    {"SELECT", "QUIT  Y YES X NO"}, {"A", "THIS SCREEN"},
+    {"STICK", "AIM AT 0 90/180 OR 270"},
+    {"L", "AIM LEFT 5"},
+    {"R", "AIM RIGHT 5"},
+    {"Y", "SET THE AIM"},
+    {"X", "STOP METER"},
+    {"B", "CONTINUE"},
+    {"SELECT", "QUIT/Y YES X NO"},
+    {"A", "THIS SCREEN"},
 };
 
-bool is_stick(const in_key &k) {
-  return std::string_view(k.console).starts_with("STICK");
-}
+// The console's START is on a pad but the game never reads it, so it has
+// no line on the screen.
+constexpr std::string_view kUnread[] = {"START"};
+
+bool is_stick(std::string_view console) { return console.starts_with("STICK"); }
 bool is_arrow(SDLKey k) {
   return k == SDLK_UP || k == SDLK_DOWN || k == SDLK_LEFT || k == SDLK_RIGHT;
 }
+bool under(const Control &c, std::string_view console) {
+  return c.console == "STICK" ? is_stick(console) : c.console == console;
+}
 
-// The keys for one control, one per line. Every key in the table must end up
-// under some control, so a new key cannot be left off the screen.
+// The keys for one control, one per line.
 std::vector<std::string> keys_for(const Control &c) {
   std::vector<std::string> keys;
   bool all_arrows = true;
   for (const in_key &k : in_keytable) {
-    const bool mine =
-        c.console == "STICK" ? is_stick(k) : c.console == k.console;
-    if (!mine)
+    if (!under(c, k.console))
       continue;
     all_arrows = all_arrows && is_arrow(k.key);
     keys.emplace_back(k.keyname);
@@ -1020,15 +1029,56 @@ std::vector<std::string> keys_for(const Control &c) {
   return keys;
 }
 
-void check_every_key_shown() {
-  for (const in_key &k : in_keytable) {
-    bool shown = false;
+// The pad's controls for one control, one per line: the four ways of the
+// d-pad and of the stick each share a line.
+std::vector<std::string> pads_for(const Control &c) {
+  std::vector<std::string> pads;
+  for (const in_pad &p : in_padtable)
+    if (under(c, p.console) &&
+        std::find(pads.begin(), pads.end(), p.brief) == pads.end())
+      pads.emplace_back(p.brief);
+  if (pads.empty())
+    throw std::runtime_error("no pad control for " + std::string(c.console));
+  return pads;
+}
+
+std::vector<std::string> lines_of(std::string_view does) {
+  std::vector<std::string> lines;
+  for (std::size_t from = 0;;) {
+    const std::size_t bar = does.find('/', from);
+    lines.emplace_back(does.substr(from, bar - from));
+    if (bar == std::string_view::npos)
+      return lines;
+    from = bar + 1;
+  }
+}
+
+// Every key and every pad control the game reads must end up under some
+// control, so a new one cannot be left off the screen; and every entry must
+// fit its column.
+void check_every_control_shown(const int (&widths)[4]) {
+  auto shown = [](std::string_view console) {
     for (const Control &c : kControls)
-      shown = shown ||
-              (c.console == "STICK" ? is_stick(k) : c.console == k.console);
-    if (!shown)
+      if (under(c, console))
+        return true;
+    return false;
+  };
+  for (const in_key &k : in_keytable)
+    if (!shown(k.console))
       throw std::runtime_error(std::string("key ") + k.keyname +
                                " is not explained");
+  for (const in_pad &p : in_padtable)
+    if (!shown(p.console) && std::find(std::begin(kUnread), std::end(kUnread),
+                                       p.console) == std::end(kUnread))
+      throw std::runtime_error(std::string("pad control ") + p.padname +
+                               " is not explained");
+  for (const Control &c : kControls) {
+    const std::vector<std::string> columns[4] = {
+        {std::string(c.console)}, keys_for(c), pads_for(c), lines_of(c.does)};
+    for (int i = 0; i < 4; ++i)
+      for (const std::string &entry : columns[i])
+        if (text_width(entry) > widths[i])
+          throw std::runtime_error("too wide for its column: " + entry);
   }
 }
 
@@ -1038,12 +1088,12 @@ int draw_how_to_play(Image &img) {
   draw_text(img, centred(img, title, 2) + 2, 10, title, kInk, 2);
   draw_text(img, centred(img, title, 2), 8, title, kGoldInk, 2);
 
-  int y = 34;
+  int y = 31;
   for (std::string_view line :
        {"NINE HOLES A ROUND", "AIM THEN SET IT WITH Y", "STOP THE METER WITH X",
         "TAKE AS FEW STROKES AS YOU CAN"}) {
     draw_text(img, centred(img, line), y, line, kValueInk);
-    y += 12;
+    y += 11;
   }
   return y;
 }
@@ -1051,32 +1101,41 @@ int draw_how_to_play(Image &img) {
 // The table of controls from y down: a band on every other control and
 // rules between the columns, since the widest entries nearly meet.
 void draw_controls(Image &img, int y) {
-  constexpr int left = 8, right = 311, col_key = 78, col_does = 148, line = 12;
+  constexpr int left = 8, right = 311, line = 11;
+  // Where each column's text starts; a rule runs four pixels before it.
+  constexpr int col[4] = {left + 1, 76, 143, 200};
+  constexpr int widths[4] = {col[1] - 7 - col[0], col[2] - 7 - col[1],
+                             col[3] - 7 - col[2], right - col[3]};
+  check_every_control_shown(widths);
   const int top = y;
   img.fill(left, y, right - left + 1, line, kPlate);
-  draw_text(img, left + 1, y + 1, "BUTTON", kLabelInk);
-  draw_text(img, col_key, y + 1, "KEY", kLabelInk);
-  draw_text(img, col_does, y + 1, "DOES", kLabelInk);
+  constexpr std::string_view heads[4] = {"BUTTON", "KEY", "PAD", "DOES"};
+  for (int i = 0; i < 4; ++i)
+    draw_text(img, col[i], y + 1, heads[i], kLabelInk);
   y += line;
-  check_every_key_shown();
   bool banded_row = false;
   for (const Control &c : kControls) {
-    const std::vector<std::string> keys = keys_for(c);
-    const int h = line * static_cast<int>(keys.size());
+    const std::vector<std::string> cells[3] = {keys_for(c), pads_for(c),
+                                               lines_of(c.does)};
+    std::size_t lines = 1;
+    for (const std::vector<std::string> &cell : cells)
+      lines = std::max(lines, cell.size());
+    const int h = line * static_cast<int>(lines);
     if (banded_row)
       img.fill(left, y, right - left + 1, h, rgb(6, 62, 10));
     banded_row = !banded_row;
-    draw_text(img, left + 1, y + 1, c.console, kGoldInk);
-    draw_text(img, col_does, y + 1, c.does, kTableInk);
-    for (const std::string &key : keys) {
-      draw_text(img, col_key, y + 1, key, kValueInk);
-      y += line;
-    }
+    draw_text(img, col[0], y + 1, c.console, kGoldInk);
+    const Rgb inks[3] = {kValueInk, kValueInk, kTableInk};
+    for (int i = 0; i < 3; ++i)
+      for (std::size_t j = 0; j < cells[i].size(); ++j)
+        draw_text(img, col[i + 1], y + 1 + line * static_cast<int>(j),
+                  cells[i][j], inks[i]);
+    y += h;
   }
   img.hline(left, right, top - 1, kBrassDark);
   img.hline(left, right, y, kBrassDark);
-  img.vline(col_key - 5, top, y, kBrassDark);
-  img.vline(col_does - 5, top, y, kBrassDark);
+  for (int i = 1; i < 4; ++i)
+    img.vline(col[i] - 4, top, y, kBrassDark);
 }
 
 Image make_instructs() {

@@ -1,6 +1,6 @@
 // The desktop's game pads as the console's buttons: which control of a pad
-// presses which button. One table, read by the input code, the --help text
-// and the README, like the key table beside it.
+// presses which button. One table, read by the input code, the instructions
+// picture, the --help text and the README, like the key table beside it.
 //
 // It holds for every pad that SDL's game controller database knows (or that
 // SDL_GAMECONTROLLERCONFIG describes): sdl12-compat then presents the pad as
@@ -50,25 +50,32 @@ struct in_pad {
   int button;          // the console button it stands for (buttons.h)
   const char *padname; // the control as the pad marks it
   const char *console; // the console button it stands for, as in_keytable
+  const char *brief;   // padname as short as the instructions picture needs
 };
 
 inline constexpr in_pad in_padtable[] = {
-    {PAD_BUTTON, PAD_DPAD_UP, BUTTON_UP, "D-PAD UP", "STICK UP"},
-    {PAD_BUTTON, PAD_DPAD_LEFT, BUTTON_LEFT, "D-PAD LEFT", "STICK LEFT"},
-    {PAD_BUTTON, PAD_DPAD_DOWN, BUTTON_DOWN, "D-PAD DOWN", "STICK DOWN"},
-    {PAD_BUTTON, PAD_DPAD_RIGHT, BUTTON_RIGHT, "D-PAD RIGHT", "STICK RIGHT"},
-    {PAD_STICK_NEG, PAD_LEFTY, BUTTON_UP, "LEFT STICK UP", "STICK UP"},
-    {PAD_STICK_NEG, PAD_LEFTX, BUTTON_LEFT, "LEFT STICK LEFT", "STICK LEFT"},
-    {PAD_STICK_POS, PAD_LEFTY, BUTTON_DOWN, "LEFT STICK DOWN", "STICK DOWN"},
-    {PAD_STICK_POS, PAD_LEFTX, BUTTON_RIGHT, "LEFT STICK RIGHT", "STICK RIGHT"},
-    {PAD_BUTTON, PAD_BACK, BUTTON_SELECT, "BACK", "SELECT"},
-    {PAD_BUTTON, PAD_START, BUTTON_START, "START", "START"},
-    {PAD_BUTTON, PAD_LEFTSHOULDER, BUTTON_L, "LEFT SHOULDER", "L"},
-    {PAD_BUTTON, PAD_RIGHTSHOULDER, BUTTON_R, "RIGHT SHOULDER", "R"},
-    {PAD_BUTTON, PAD_A, BUTTON_A, "A", "A"},
-    {PAD_BUTTON, PAD_B, BUTTON_B, "B", "B"},
-    {PAD_BUTTON, PAD_X, BUTTON_X, "X", "X"},
-    {PAD_BUTTON, PAD_Y, BUTTON_Y, "Y", "Y"},
+    {PAD_BUTTON, PAD_DPAD_UP, BUTTON_UP, "D-PAD UP", "STICK UP", "DPAD"},
+    {PAD_BUTTON, PAD_DPAD_LEFT, BUTTON_LEFT, "D-PAD LEFT", "STICK LEFT",
+     "DPAD"},
+    {PAD_BUTTON, PAD_DPAD_DOWN, BUTTON_DOWN, "D-PAD DOWN", "STICK DOWN",
+     "DPAD"},
+    {PAD_BUTTON, PAD_DPAD_RIGHT, BUTTON_RIGHT, "D-PAD RIGHT", "STICK RIGHT",
+     "DPAD"},
+    {PAD_STICK_NEG, PAD_LEFTY, BUTTON_UP, "LEFT STICK UP", "STICK UP", "STICK"},
+    {PAD_STICK_NEG, PAD_LEFTX, BUTTON_LEFT, "LEFT STICK LEFT", "STICK LEFT",
+     "STICK"},
+    {PAD_STICK_POS, PAD_LEFTY, BUTTON_DOWN, "LEFT STICK DOWN", "STICK DOWN",
+     "STICK"},
+    {PAD_STICK_POS, PAD_LEFTX, BUTTON_RIGHT, "LEFT STICK RIGHT", "STICK RIGHT",
+     "STICK"},
+    {PAD_BUTTON, PAD_BACK, BUTTON_SELECT, "BACK", "SELECT", "BACK"},
+    {PAD_BUTTON, PAD_START, BUTTON_START, "START", "START", "START"},
+    {PAD_BUTTON, PAD_LEFTSHOULDER, BUTTON_L, "LEFT SHOULDER", "L", "LB"},
+    {PAD_BUTTON, PAD_RIGHTSHOULDER, BUTTON_R, "RIGHT SHOULDER", "R", "RB"},
+    {PAD_BUTTON, PAD_A, BUTTON_A, "A", "A", "A"},
+    {PAD_BUTTON, PAD_B, BUTTON_B, "B", "B", "B"},
+    {PAD_BUTTON, PAD_X, BUTTON_X, "X", "X", "X"},
+    {PAD_BUTTON, PAD_Y, BUTTON_Y, "Y", "Y", "Y"},
 };
 
 // The console button a pad's button stands for, or -1 if it stands for none.
