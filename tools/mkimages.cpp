@@ -1067,11 +1067,19 @@ void check_every_control_shown(const int (&widths)[4]) {
     if (!shown(k.console))
       throw std::runtime_error(std::string("key ") + k.keyname +
                                " is not explained");
-  for (const in_pad &p : in_padtable)
-    if (!shown(p.console) && std::find(std::begin(kUnread), std::end(kUnread),
-                                       p.console) == std::end(kUnread))
+  for (const in_pad &p : in_padtable) {
+    bool drawn = false;
+    for (const Control &c : kControls)
+      if (under(c, p.console)) {
+        const std::vector<std::string> pads = pads_for(c);
+        drawn =
+            drawn || std::find(pads.begin(), pads.end(), p.brief) != pads.end();
+      }
+    if (!drawn && std::find(std::begin(kUnread), std::end(kUnread),
+                            p.console) == std::end(kUnread))
       throw std::runtime_error(std::string("pad control ") + p.padname +
                                " is not explained");
+  }
   for (const Control &c : kControls) {
     const std::vector<std::string> columns[4] = {
         {std::string(c.console)}, keys_for(c), pads_for(c), lines_of(c.does)};
