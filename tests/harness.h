@@ -18,7 +18,7 @@ namespace harness {
 // What time() returns in the test program: the generator's seed.
 extern time_t clock_now;
 // What time() returned during the last play(), in order: the seeds (not
-// kept while Setup::more plays on, see keep_clock_reads).
+// kept while Setup::more plays on, so a run of many rounds does not grow).
 extern std::vector<time_t> clock_reads;
 
 enum class Ev { Button, Key, KeyUp, Quit };

@@ -67,7 +67,8 @@ struct sys_hooks {
   void (*handover)(const char *dir, const char *path, char *const argv[]);
   // After each step of sys_store_file ("start" before the first); may end
   // the program there.
-  void (*store_step)(const char *step);  // Just before SDL starts, once the game's own settings are made.
+  void (*store_step)(const char *step);
+  // Just before SDL starts, once the game's own settings are made.
   void (*starting)();
 };
 extern sys_hooks sys_test;

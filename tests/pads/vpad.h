@@ -18,7 +18,8 @@ struct Shape {
 // success its GUID, else empty and `why` says why. SDL reads
 // SDL_GAMECONTROLLERCONFIG as its joystick layer starts, so a layout for
 // this pad takes a first attach to learn the GUID, unplug(), the variable
-// set, and a second attach. Call before the game starts SDL.
+// set, and a second attach. Call before the game's SDL_Init (the tests plug
+// in from sys_test.starting, after the game's own settings).
 std::string attach(const Shape &shape, std::string *why);
 
 // Starts SDL 2's game controller layer too, which reads
