@@ -224,10 +224,14 @@ TEST(ClearWords, HelpVersionAndUnknownOptions) {
     // No display at all: an answer that tried to open a window would fail.
     Ended e = run_to_end(start_game(box.dir, std::nullopt, {}, c.args));
     EXPECT_EQ(e.status, c.status) << e.err;
-    EXPECT_EQ(e.out, "") << "the game's own log carries nothing of this";
+    // An answer asked for goes to standard output (`zarngolf --help | less`);
+    // a mistake goes to standard error and leaves standard output empty.
+    const std::string &said = c.status == 0 ? e.out : e.err;
+    const std::string &quiet = c.status == 0 ? e.err : e.out;
+    EXPECT_EQ(quiet, "") << "said on the wrong stream";
     for (const std::string &s : c.says)
-      EXPECT_NE(e.err.find(s), std::string::npos) << s << " in " << e.err;
-    EXPECT_EQ(e.err.find("no display"), std::string::npos) << e.err;
+      EXPECT_NE(said.find(s), std::string::npos) << s << " in " << said;
+    EXPECT_EQ(said.find("no display"), std::string::npos) << said;
   }
 }
 

@@ -1,0 +1,56 @@
+// Inside the desktop platform: what its SDL files (vid_sdl, in_sdl,
+// sys_sdl), shared by Linux and Windows, take from the files that stand on
+// the operating system (sys_posix, or its Windows twin) and on the SDL
+// underneath (vid_compat: sdl12-compat's SDL 2). The game never sees this.
+#pragma once
+
+#include <string>
+
+// --- The operating system
+// -----------------------------------------------------
+
+// A monotonic clock in nanoseconds, and a sleep until a time on it.
+long long sys_clock_ns();
+void sys_sleep_until(long long when_ns);
+
+// Before SDL starts: puts the game where its pictures are, or stops with a
+// word on how to run it (status 1).
+void sys_find_files();
+
+// The settings the game makes for itself in the environment while SDL
+// starts and opens the window; afterwards the user's own are put back, so
+// the menu program gets the environment as it was. Restoring twice is
+// harmless.
+void sys_settings_make();
+void sys_settings_restore();
+
+// Why no window could be opened, naming what the window system was looked
+// for in ("cannot open display :7 (DISPLAY)").
+std::string sys_no_display();
+
+// --- The SDL underneath
+// -------------------------------------------------------
+
+// Keeps the picture at a whole multiple of 320 x 240 in the window or on the
+// screen, after the window was made or switched to or from full screen.
+void vid_whole_scaling();
+
+// --- Shared between the SDL files
+// ---------------------------------------------
+
+// vid_sdl: a new start; whether presentations go out to a real display.
+void vid_reset(bool paced);
+bool vid_paced();
+// Whether anything was presented since the last call.
+bool vid_take_presented();
+// Nothing pressed: sleep until just before the next tick of the frame clock.
+void vid_idle();
+// Shows the last presented frame again (the window lost its picture).
+void vid_show_again();
+void vid_toggle_fullscreen();
+
+// in_sdl: a new start; whether pads come through SDL's game controller layer.
+void in_reset(bool pads_as_controllers);
+
+// The user's pad layouts, each line ended with a comma (see sys_sdl.cpp).
+std::string sys_commas_ended(const std::string &layouts);

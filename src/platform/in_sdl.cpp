@@ -1,0 +1,116 @@
+// Desktop input over SDL 1.2: keys and pads become the console's button
+// presses; closing the window ends the program.
+#include "platform.h"
+
+#include <iterator>
+
+#include "desktop.h"
+#include "in_keys.h"
+#include "in_pads.h"
+
+namespace {
+
+// Whether the next poll starts a pass of a waiting loop.
+bool pass_start = true;
+// Whether pads arrive through the game controller layer, rather than as raw
+// button numbers.
+bool pads_as_controllers;
+// Per axis of joystick 0: the way it is pushed past the threshold (-1, +1),
+// or 0 once it has come back.
+int stick_held[8];
+
+// A pad's event as the console's: a button press, or nothing the game acts
+// on. Returns false to leave the event as it is.
+bool pad_event(SDL_Event *event) {
+  int button = -1;
+  if (event->type == SDL_JOYBUTTONDOWN) {
+    button = in_pad_button(event->jbutton.button);
+  } else if (event->type == SDL_JOYBUTTONUP) {
+    // Raw numbers would mean other buttons; the game only acts on presses.
+  } else if (event->type == SDL_JOYAXISMOTION &&
+             event->jaxis.axis < std::size(stick_held)) {
+    int &held = stick_held[event->jaxis.axis];
+    int v = event->jaxis.value;
+    int way = v <= -in_stick_press ? -1 : v >= in_stick_press ? 1 : 0;
+    if (way != 0 && way != held) {
+      held = way;
+      button = in_pad_stick(event->jaxis.axis, way);
+    } else if (v > -in_stick_release && v < in_stick_release) {
+      held = 0;
+    }
+  } else {
+    return false;
+  }
+  SDL_Event out{};
+  if (button >= 0) {
+    out.jbutton.type = SDL_JOYBUTTONDOWN;
+    out.jbutton.which = event->jbutton.which;
+    out.jbutton.button = static_cast<Uint8>(button);
+    out.jbutton.state = SDL_PRESSED;
+  } else {
+    out.type = SDL_NOEVENT;
+  }
+  *event = out;
+  return true;
+}
+
+} // namespace
+
+void in_reset(bool as_controllers) {
+  pads_as_controllers = as_controllers;
+  pass_start = true;
+  for (int &held : stick_held)
+    held = 0;
+}
+
+int in_poll(SDL_Event *event) {
+  if (sys_test.poll)
+    sys_test.poll(pass_start);
+  if (!SDL_PollEvent(event)) {
+    // A prompt that only waits should not burn a core; a loop that presents
+    // every pass is already paced by the display.
+    if (!vid_take_presented() && !sys_test.poll)
+      vid_idle();
+    pass_start = true;
+    return 0;
+  }
+  pass_start = false;
+  switch (event->type) {
+  case SDL_QUIT: sys_exit(0);
+  case SDL_VIDEOEXPOSE: vid_show_again(); break;
+  case SDL_ACTIVEEVENT:
+    if (event->active.gain && (event->active.state & SDL_APPACTIVE))
+      vid_show_again();
+    break;
+  case SDL_JOYBUTTONDOWN:
+  case SDL_JOYBUTTONUP:
+  case SDL_JOYAXISMOTION:
+    // Without the game controller layer, buttons pass on by their numbers
+    // (the console's own, and devices that present them so).
+    if (pads_as_controllers)
+      pad_event(event);
+    break;
+  case SDL_KEYDOWN: {
+    SDLKey key = event->key.keysym.sym;
+    SDLMod mod = event->key.keysym.mod;
+    if (key == SDLK_F11 || (key == SDLK_RETURN && (mod & KMOD_ALT))) {
+      vid_toggle_fullscreen();
+      break;
+    }
+    // Alt, Ctrl and Super (Meta) with a key belong to the desktop.
+    int button =
+        (mod & (KMOD_ALT | KMOD_CTRL | KMOD_META)) ? -1 : in_key_button(key);
+    if (button >= 0) {
+      SDL_Event joy{};
+      joy.jbutton.type = SDL_JOYBUTTONDOWN;
+      joy.jbutton.which = 0;
+      joy.jbutton.button = static_cast<Uint8>(button);
+      joy.jbutton.state = SDL_PRESSED;
+      *event = joy;
+    }
+    break;
+  }
+  default: break;
+  }
+  return 1;
+}
