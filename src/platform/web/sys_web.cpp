@@ -1,8 +1,8 @@
 // Browser platform layer (emscripten): the page's canvas for the display,
-// the keyboard and the Gamepad API for the buttons, an absolute 60 Hz
-// schedule for presentation, and the page's own end screen in place of the
-// console's menu program. The game's waiting loops stay loops: every wait
-// yields to the browser with emscripten_sleep (ASYNCIFY).
+// the keyboard, the page's on-screen buttons and the Gamepad API for the
+// buttons, an absolute 60 Hz schedule for presentation, and the page's own
+// end screen in place of the console's menu program. The game's waiting
+// loops stay loops: every wait yields to the browser (ASYNCIFY).
 #include "platform.h"
 
 #include <emscripten.h>
@@ -23,6 +23,8 @@ sys_hooks sys_test;
 extern "C" {
 // library_zarn.js
 double zarn_web_start(int width, int height);
+void zarn_web_button(const char *name, int button);
+int zarn_web_wait();
 void zarn_web_present(const void *rgba);
 int zarn_web_next();
 void zarn_web_end();
@@ -108,16 +110,20 @@ double next_tick(double now) {
   return due + (std::floor((now - due) / frame_ms) + 1) * frame_ms;
 }
 
-// Nothing pressed: nothing can change on screen before the next tick, so
-// give the browser its time until just before it.
+// Nothing pressed and nothing presented: the game waits for a press with a
+// still screen. It sleeps until an input arrives; a connected pad has to be
+// looked at, so with one it sleeps until just before the next tick, when a
+// press could first be drawn.
 void idle() {
+  idled = true;
+  if (zarn_web_wait())
+    return;
   constexpr double margin_ms = 2;
   double now = emscripten_get_now();
   double wake = due < 0 ? now + 1 : next_tick(now) - margin_ms;
   if (wake < now + 1)
     wake = now + 1;
   sleep_until(wake);
-  idled = true;
 }
 
 // The program ends here: nothing of the game runs after this.
@@ -165,6 +171,9 @@ SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags) {
     sys_fatal("zarngolf: cannot set the %dx%d video mode: %s\n", width, height,
               SDL_GetError());
   test_clock = zarn_web_start(width, height);
+  // The page's on-screen buttons go by the console's names.
+  for (const in_key &k : in_keytable)
+    zarn_web_button(k.console, k.button);
   return s;
 }
 
@@ -247,7 +256,7 @@ int in_poll(SDL_Event *event) {
         ev.key.keysym.sym = key_of(code);
       }
     } else {
-      int button = pad_to_button(code);
+      int button = kind == 3 ? code : pad_to_button(code);
       if (button < 0)
         continue; // a pad button the console does not have
       ev.jbutton.type = SDL_JOYBUTTONDOWN;
