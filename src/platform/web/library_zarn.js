@@ -71,6 +71,7 @@ mergeInto(LibraryManager.library, {
     ZARN.image = ZARN.ctx.createImageData(w, h);
     Module.zarnFlips = 0;
     Module.zarnFlipTimes = [];
+    Module.zarnPolls = 0;
     if (!ZARN.listening) {
       ZARN.listening = true;
       window.addEventListener('keydown', function (e) {
@@ -108,12 +109,16 @@ mergeInto(LibraryManager.library, {
     });
   },
 
-  // Shows the RGBA picture at `ptr` on the canvas.
+  // Shows the part (x, y, w, h) of the RGBA picture at `ptr` that changed
+  // (none if w is 0).
   zarn_web_present__deps: ['$ZARN'],
-  zarn_web_present: function (ptr) {
-    var img = ZARN.image;
-    img.data.set(HEAPU8.subarray(ptr, ptr + img.data.length));
-    ZARN.ctx.putImageData(img, 0, 0);
+  zarn_web_present: function (ptr, x, y, w, h) {
+    var img = ZARN.image, d = img.data, stride = img.width * 4;
+    for (var row = y; row < y + h; row++) {
+      var from = row * stride + x * 4;
+      d.set(HEAPU8.subarray(ptr + from, ptr + from + w * 4), from);
+    }
+    if (w) ZARN.ctx.putImageData(img, 0, 0, x, y, w, h);
     // For the page's checks: how many presentations, and when the first few
     // went out.
     if (Module.zarnFlips < 16) Module.zarnFlipTimes.push(performance.now());
@@ -123,6 +128,7 @@ mergeInto(LibraryManager.library, {
   // The next input: 0 for none, otherwise kind * 65536 + (code & 65535).
   zarn_web_next__deps: ['$ZARN'],
   zarn_web_next: function () {
+    Module.zarnPolls++; // for the page's checks: a waiting game does not poll
     if (!ZARN.queue.length) {
       var down = ZARN.padDown();
       for (var b = 0; b < 17; b++)
