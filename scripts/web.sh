@@ -46,7 +46,7 @@ case "$what" in
     mkdir -p build-web/reference
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
       build/tests/zarn_web_reference 1700000000 build-web/reference
-    node tests/web/web_test.mjs "$page" build-web/reference build-web/screenshot.png
+    node tests/web/web_test.mjs "$page" build-web/reference build-web/screenshot.png build-web/phone.png
     ;;
   serve)
     exec node tests/web/serve.mjs "$page" "${PORT:-8080}"
