@@ -482,7 +482,7 @@ async function phoneChecks(context) {
     const caches = (p) => p.evaluate(() => caches.keys());
     try {
       const old = cacheName();
-      let p = await context.newPage();
+      const p = await context.newPage();
       await p.goto(url);
       await p.evaluate(() => navigator.serviceWorker.ready);
       await p.reload(); // now served by the worker
@@ -493,22 +493,35 @@ async function phoneChecks(context) {
       await p.evaluate(async () => {
         const r = await navigator.serviceWorker.getRegistration();
         await r.update();
+        const fresh = r.installing || r.waiting;
         await new Promise((done) => {
-          const ready = () => r.waiting && done();
+          const ready = () => fresh.state !== 'installing' && done();
           ready();
-          if (r.installing) r.installing.addEventListener('statechange', ready);
+          fresh.addEventListener('statechange', ready);
         });
       });
-      // The open page goes on with its own build's files.
+      // The new build waits, and the open page goes on with its own build's
+      // files.
+      await p.waitForTimeout(500);
+      expect(await p.evaluate(async () => !!(await navigator.serviceWorker.getRegistration()).waiting),
+        'the new build did not wait for the open page to close');
       expect(!(await css(p)).includes('the next build'), 'the open page got a file of the new build');
       await p.close();
-      p = await context.newPage();
-      await p.goto(url);
-      await p.evaluate(() => navigator.serviceWorker.ready);
-      await waitFor('the new build in charge', async () =>
-        JSON.stringify(await caches(p)) === JSON.stringify([cacheName()]));
-      expect((await css(p)).includes('the next build'), 'the new build is not served');
-      await p.close();
+      // With no page of the old build open, a page opened next is the new
+      // build's (the browser may take a moment to let go of the closed page:
+      // a page opened meanwhile is still the old build's, whole).
+      const seen = [];
+      await waitFor('the new build in charge', async () => {
+        const q = await context.newPage();
+        await q.goto(url);
+        await q.evaluate(() => navigator.serviceWorker.ready);
+        const got = [await caches(q), (await css(q)).includes('the next build')];
+        await q.close();
+        seen.push(JSON.stringify(got));
+        return JSON.stringify(got) === JSON.stringify([[cacheName()], true]);
+      }).catch((e) => {
+        throw new Error(`${e.message}: pages saw ${seen.join(' ')}`);
+      });
     } finally {
       await stop();
       fs.rmSync(copy, { recursive: true, force: true });

@@ -7,64 +7,13 @@
 // inside the middle 80 % that a launcher's mask keeps, on the tile's green).
 #include "../sys_icon.cpp" // paint(): the shapes as the window icon paints them
 
-#include <emscripten.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
-// Writes `size` x `size` pixels 0xAARRGGBB as a PNG file, compressed with
-// node's zlib. Returns 0, or -1 with the reason on standard error.
-EM_JS(int, write_png, (const char *path, const uint32_t *argb, int size), {
-  var fs = require('fs');
-  var zlib = require('zlib');
-  var file = UTF8ToString(path);
-  var rows = Buffer.alloc(size * (1 + 4 * size));
-  for (var y = 0, o = 0; y < size; y++) {
-    rows[o++] = 0; // no filter
-    for (var x = 0; x < size; x++) {
-      var v = HEAPU32[(argb >> 2) + y * size + x];
-      rows[o++] = (v >>> 16) & 255;
-      rows[o++] = (v >>> 8) & 255;
-      rows[o++] = v & 255;
-      rows[o++] = v >>> 24;
-    }
-  }
-  var crcTable = [];
-  for (var n = 0; n < 256; n++) {
-    var c = n;
-    for (var k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-    crcTable[n] = c >>> 0;
-  }
-  function chunk(type, data) {
-    var body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
-    var crc = 0xffffffff;
-    for (var i = 0; i < body.length; i++)
-      crc = crcTable[(crc ^ body[i]) & 255] ^ (crc >>> 8);
-    var head = Buffer.alloc(4);
-    head.writeUInt32BE(data.length);
-    var tail = Buffer.alloc(4);
-    tail.writeUInt32BE((crc ^ 0xffffffff) >>> 0);
-    return Buffer.concat([head, body, tail]);
-  }
-  var header = Buffer.alloc(13);
-  header.writeUInt32BE(size, 0);
-  header.writeUInt32BE(size, 4);
-  header[8] = 8; // bits a channel
-  header[9] = 6; // RGBA
-  try {
-    fs.writeFileSync(file, Buffer.concat([
-      Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]),
-      chunk('IHDR', header),
-      chunk('IDAT', zlib.deflateSync(rows, { level: 9 })),
-      chunk('IEND', Buffer.alloc(0)),
-    ]));
-  } catch (e) {
-    process.stderr.write('zarn_web_icons: ' + file + ': ' + e.message + '\n');
-    return -1;
-  }
-  return 0;
-});
+// library_icons.js: writes `size` x `size` pixels 0xAARRGGBB as a PNG
+// file; 0, or -1 with the reason on standard error.
+extern "C" int zarn_write_png(const char *path, const uint32_t *argb, int size);
 
 namespace {
 
@@ -133,8 +82,9 @@ int main(int argc, char *argv[]) {
   };
   for (const auto &icon : icons) {
     std::string path = std::string(argv[1]) + "/" + icon.name;
-    if (write_png(path.c_str(), draw(icon.size, icon.part, icon.ground).data(),
-                  icon.size))
+    if (zarn_write_png(path.c_str(),
+                       draw(icon.size, icon.part, icon.ground).data(),
+                       icon.size))
       return 1;
   }
   return 0;
