@@ -31,7 +31,7 @@ for (const name of fs.readdirSync(pageDir).sort()) {
   const data = fs.readFileSync(path.join(pageDir, name));
   const gz = zlib.gzipSync(data, { level: 9 }).length;
   total += gz;
-  console.log(`  ${name.padEnd(16)} ${String(data.length).padStart(8)} B -> ${String(gz).padStart(7)} B`);
+  console.log(`  ${name.padEnd(20)} ${String(data.length).padStart(8)} B -> ${String(gz).padStart(7)} B`);
 }
 console.log(`  total ${(total / 1024).toFixed(1)} KB (budget ${TRANSFER_BUDGET / 1024} KB): ${total <= TRANSFER_BUDGET ? 'met' : 'MISSED'}`);
 

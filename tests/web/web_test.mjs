@@ -209,15 +209,24 @@ try {
     await page.setViewportSize({ width: 1280, height: 720 });
   });
 
-  await check('a pad in the standard layout: A and B on the start screens', async () => {
-    // A pad held by the test: face button 0 (A) then 1 (B).
+  await check('a pad plugged in while the title rests; A and B on the start screens', async () => {
+    // A pad held by the test, plugged in once the title rests: face button
+    // 0 (A) then 1 (B).
     await page.addInitScript(() => {
       const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
       window.testPad = { connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0] };
-      navigator.getGamepads = () => [window.testPad];
+      window.plugged = [];
+      navigator.getGamepads = () => window.plugged;
     });
     await page.goto(`${base}?clock=${CLOCK}`);
     await flipsReach(1);
+    const resting = await page.evaluate(() => Module.zarnPolls);
+    await page.waitForTimeout(300);
+    expect((await page.evaluate(() => Module.zarnPolls)) === resting, 'the title polls with no pad');
+    await page.evaluate(() => {
+      plugged.push(testPad);
+      window.dispatchEvent(new Event('gamepadconnected'));
+    });
     const tap = async (b) => {
       await page.evaluate((i) => { testPad.buttons[i].pressed = true; }, b);
       await page.waitForTimeout(100);
