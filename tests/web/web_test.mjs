@@ -482,23 +482,20 @@ async function phoneChecks(context) {
     }
   });
 
-  await check('a new build takes over whole, and its old cache goes', async () => {
+  await check('a new build takes over whole, at the next load or at play again; its old cache goes', async () => {
     const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'zarngolf-page-'));
     fs.cpSync(pageDir, copy, { recursive: true });
     const { url, stop } = await serveApart(copy);
     const cacheName = () => /const CACHE = '([^']+)'/.exec(fs.readFileSync(path.join(copy, 'sw.js'), 'utf8'))[1];
     const css = (p) => p.evaluate(() => fetch('page.css').then((r) => r.text()));
     const caches = (p) => p.evaluate(() => caches.keys());
-    try {
-      const old = cacheName();
-      const p = await context.newPage();
-      await p.goto(url);
-      await p.evaluate(() => navigator.serviceWorker.ready);
-      await p.reload(); // now served by the worker
-      // A new build: one file changes, and the build writes the worker anew.
-      fs.appendFileSync(path.join(copy, 'page.css'), '/* the next build */\n');
+    // A new build: one file changes, and the build writes the worker anew;
+    // the open page `p` has the browser fetch it, and it waits.
+    const rebuild = async (p, mark) => {
+      const before = cacheName();
+      fs.appendFileSync(path.join(copy, 'page.css'), `/* ${mark} */\n`);
       writeWorker(copy);
-      expect(cacheName() !== old, 'the new build kept the old cache name');
+      expect(cacheName() !== before, 'the new build kept the old cache name');
       await p.evaluate(async () => {
         const r = await navigator.serviceWorker.getRegistration();
         await r.update();
@@ -514,16 +511,25 @@ async function phoneChecks(context) {
       await p.waitForTimeout(500);
       expect(await p.evaluate(async () => !!(await navigator.serviceWorker.getRegistration()).waiting),
         'the new build did not wait for the open page to close');
-      expect(!(await css(p)).includes('the next build'), 'the open page got a file of the new build');
+      expect(!(await css(p)).includes(mark), 'the open page got a file of the new build');
+    };
+    const visit = async () => {
+      const p = await context.newPage();
+      await p.goto(url);
+      await p.evaluate(() => navigator.serviceWorker.ready);
+      return p;
+    };
+    try {
+      const p = await visit();
+      await p.reload(); // now served by the worker
+      await rebuild(p, 'the next build');
       await p.close();
       // With no page of the old build open, a page opened next is the new
       // build's (the browser may take a moment to let go of the closed page:
       // a page opened meanwhile is still the old build's, whole).
       const seen = [];
       await waitFor('the new build in charge', async () => {
-        const q = await context.newPage();
-        await q.goto(url);
-        await q.evaluate(() => navigator.serviceWorker.ready);
+        const q = await visit();
         const got = [await caches(q), (await css(q)).includes('the next build')];
         await q.close();
         seen.push(JSON.stringify(got));
@@ -531,6 +537,16 @@ async function phoneChecks(context) {
       }).catch((e) => {
         throw new Error(`${e.message}: pages saw ${seen.join(' ')}`);
       });
+      // "Play again" hands over to a waiting build before it reloads.
+      const r = await visit();
+      await rebuild(r, 'the build after');
+      const reloaded = r.waitForEvent('load', { timeout: 10000 });
+      await r.evaluate(() => document.getElementById('again').click());
+      await reloaded;
+      expect((await css(r)).includes('the build after'), 'play again did not bring the waiting build');
+      await waitFor('the old cache gone', async () =>
+        JSON.stringify(await caches(r)) === JSON.stringify([cacheName()]));
+      await r.close();
     } finally {
       await stop();
       fs.rmSync(copy, { recursive: true, force: true });
