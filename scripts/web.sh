@@ -2,9 +2,11 @@
 # The browser build: installs what it needs, builds the page into
 # build-web/page/ (static files any web server can host), and then
 #   build  stops there;
-#   test   plays it in headless Chromium against the native game;
+#   test   plays it in headless Chromium against the native game, and on a
+#          phone's screen with touch;
 #   serve  serves it on http://127.0.0.1:${PORT:-8080}/ for a person to play;
-#   bench  measures its transfer size and how fast the first hole shows.
+#   bench  measures its transfer size, how fast the first hole shows and how
+#          busy it keeps the browser's main thread.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-serve}
@@ -46,7 +48,7 @@ case "$what" in
     mkdir -p build-web/reference
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
       build/tests/zarn_web_reference 1700000000 build-web/reference
-    node tests/web/web_test.mjs "$page" build-web/reference build-web/screenshot.png
+    node tests/web/web_test.mjs "$page" build-web/reference build-web/screenshot.png build-web/phone.png
     ;;
   serve)
     exec node tests/web/serve.mjs "$page" "${PORT:-8080}"

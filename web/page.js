@@ -1,18 +1,155 @@
-// The page around the game: the canvas at a whole-number scale, the end
-// screen in place of the console's menu, and errors shown as well as logged.
+// The page around the game: the canvas at a whole number of device pixels
+// per game pixel, the console's controls on touch screens, the end screen in
+// place of the console's menu, errors shown as well as logged, the screen
+// kept on while playing, and the service worker that keeps the page for
+// offline play.
 (function () {
   var canvas = document.getElementById('screen');
   var errors = document.getElementById('error');
+  var controls = document.getElementById('controls');
+  var buttons = controls.querySelectorAll('button');
+  var touch = matchMedia('(pointer: coarse)');
+  var ended = false;
+
+  // Where each control sits, in CSS pixels: [left, top, width] by its
+  // console name; all are `size` high.
+  function place(at, size) {
+    for (var i = 0; i < buttons.length; i++) {
+      var b = buttons[i];
+      var p = at[b.dataset.button];
+      b.style.left = p[0] + 'px';
+      b.style.top = p[1] + 'px';
+      b.style.width = (p[2] || size) + 'px';
+      b.style.height = size + 'px';
+    }
+  }
+
+  // The stick as a cross and the face buttons as a diamond (Y top, X left,
+  // B right, A bottom, as a pad's face buttons by position), each in a
+  // square 3 buttons wide with its top-left corner at (x, y).
+  function cross(at, x, y, s, g, names) {
+    at[names[0]] = [x + s + g, y];
+    at[names[1]] = [x, y + s + g];
+    at[names[2]] = [x + 2 * (s + g), y + s + g];
+    at[names[3]] = [x + s + g, y + 2 * (s + g)];
+  }
+  var STICK = ['STICK UP', 'STICK LEFT', 'STICK RIGHT', 'STICK DOWN'];
+  var FACE = ['Y', 'X', 'B', 'A'];
+  var m = 8, g = 8; // margin round the screen's edge, gap between controls
+
+  // The room left for the canvas beside controls `s` CSS pixels across,
+  // [width, height]. Upright: the canvas at the top, below it L, SELECT and
+  // R, then the cross and the diamond side by side. On its side: the canvas
+  // in the middle, L, the cross and SELECT on its left, R and the diamond
+  // on its right.
+  function room(w, h, s) {
+    if (h >= w) return [w - 2 * m, h - 2 * m - (4 * s + 4 * g)];
+    return [w - 2 * (3 * s + 2 * g + 2 * m), h - 2 * m];
+  }
+  // Device pixels per game pixel: whole, so that every game pixel is a
+  // sharp square on the screen itself.
+  function scale(r, dpr) {
+    return Math.max(1, Math.floor(Math.min(r[0] * dpr / 320, r[1] * dpr / 240)));
+  }
 
   function fit() {
-    var room = Math.min((window.innerWidth - 16) / 320,
-                        (window.innerHeight - 80) / 240);
-    var scale = Math.max(1, Math.floor(room));
-    canvas.style.width = 320 * scale + 'px';
-    canvas.style.height = 240 * scale + 'px';
+    var dpr = window.devicePixelRatio || 1;
+    var w = window.innerWidth, h = window.innerHeight;
+    var on = touch.matches && !ended;
+    controls.hidden = !on;
+    document.body.classList.toggle('touch', on);
+    var k, s = 44, upright = h >= w;
+    if (!on) {
+      k = scale([w - 16, h - 80], dpr);
+    } else {
+      // The canvas as large as the smallest controls allow, then the
+      // controls as large as that canvas allows (all at least 44 across).
+      k = scale(room(w, h, s), dpr);
+      while (s < 72 && scale(room(w, h, s + 1), dpr) === k &&
+             (upright ? 6 * (s + 1) + 5 * g + 2 * m <= w
+                      : 5 * (s + 1) + 4 * g + 2 * m <= h)) s++;
+    }
+    var cw = 320 * k / dpr, ch = 240 * k / dpr;
+    canvas.style.width = cw + 'px';
+    canvas.style.height = ch + 'px';
+    if (!on) {
+      canvas.style.left = canvas.style.top = '';
+      return;
+    }
+    // On a whole device pixel, so the scale stays exact.
+    var snap = function (v) { return Math.round(v * dpr) / dpr; };
+    var cx = snap((w - cw) / 2), cy = snap(upright ? m : (h - ch) / 2);
+    canvas.style.left = cx + 'px';
+    canvas.style.top = cy + 'px';
+    var at = {};
+    var block = 3 * s + 2 * g, wide = Math.round(1.5 * s);
+    if (upright) {
+      var row = cy + ch + g;
+      at.L = [m, row, wide];
+      at.SELECT = [(w - wide) / 2, row, wide];
+      at.R = [w - m - wide, row, wide];
+      var top = Math.max(row + s + g, (row + s + h - m - block) / 2);
+      cross(at, m, top, s, g, STICK);
+      cross(at, w - m - block, top, s, g, FACE);
+    } else {
+      at.L = [m, m, wide];
+      at.R = [w - m - wide, m, wide];
+      at.SELECT = [m + (block - wide) / 2, h - m - s, wide];
+      var mid = (h - block) / 2;
+      cross(at, m, mid, s, g, STICK);
+      cross(at, w - m - block, mid, s, g, FACE);
+    }
+    place(at, s);
   }
+
+  // The scale follows the window, the pointer and the device's pixels.
   window.addEventListener('resize', fit);
+  touch.addEventListener('change', fit);
+  (function watchPixels() {
+    matchMedia('(resolution: ' + (window.devicePixelRatio || 1) + 'dppx)')
+      .addEventListener('change', function () { fit(); watchPixels(); }, { once: true });
+  })();
   fit();
+
+  // The screen stays on from a press until the round is over (the browser
+  // lets go of the lock when the page is hidden; the next press takes it
+  // again).
+  var lock = null;
+  function keepAwake() {
+    if (lock || ended || document.hidden || !navigator.wakeLock) return;
+    lock = navigator.wakeLock.request('screen');
+    lock.then(function (l) {
+      lock = l;
+      l.addEventListener('release', function () { if (lock === l) lock = null; });
+      if (ended) l.release();
+    }, function () { lock = null; });
+  }
+  window.addEventListener('keydown', keepAwake);
+
+  // A control presses its button as the finger goes down: one press a
+  // touch however long it stays, each finger its own.
+  function press(b) {
+    if (window.Module && Module.zarnPress) Module.zarnPress(b.dataset.button);
+    keepAwake();
+  }
+  for (var i = 0; i < buttons.length; i++) {
+    buttons[i].addEventListener('pointerdown', function (e) {
+      e.preventDefault();
+      press(this);
+      this.classList.add('down');
+      // A short buzz, where the device has one and the page may use it.
+      if (navigator.vibrate && (!navigator.userActivation || navigator.userActivation.hasBeenActive))
+        navigator.vibrate(15);
+    });
+    // A screen reader's or a keyboard's click has no finger going down.
+    buttons[i].addEventListener('click', function (e) {
+      if (e.detail === 0) press(this);
+    });
+    ['pointerup', 'pointercancel', 'lostpointercapture'].forEach(function (type) {
+      buttons[i].addEventListener(type, function () { this.classList.remove('down'); });
+    });
+  }
+  controls.addEventListener('contextmenu', function (e) { e.preventDefault(); });
 
   function showError(text) {
     errors.hidden = false;
@@ -20,21 +157,45 @@
   }
   window.addEventListener('error', function (e) { showError(String(e.message)); });
 
+  // Play again: a new build the service worker has waiting takes over now,
+  // between two games, and the page loads afresh from it.
   document.getElementById('again').addEventListener('click', function () {
-    location.reload();
+    var sw = navigator.serviceWorker;
+    if (!sw || !sw.controller) return location.reload();
+    sw.getRegistration().then(function (r) {
+      if (!r || !r.waiting) return location.reload();
+      sw.addEventListener('controllerchange', function () { location.reload(); });
+      r.waiting.postMessage('take over');
+    }, function () { location.reload(); });
   });
+
+  function over() {
+    ended = true;
+    canvas.hidden = true;
+    fit();
+    if (lock && lock.release) lock.release();
+  }
 
   window.Module = {
     canvas: canvas,
     // The game's log goes to the console, a line at a time.
     print: function (line) { console.log(line); },
     printErr: function (line) { console.error(line); showError(line); },
-    onFatal: function () { canvas.hidden = true; },
+    onFatal: over,
     onEnd: function () {
-      canvas.hidden = true;
+      over();
       document.getElementById('end').hidden = false;
       document.getElementById('again').focus();
     },
   };
-  canvas.focus();
+  if (!touch.matches) canvas.focus();
+
+  // Keeps every file of the page for play without a network.
+  if (navigator.serviceWorker) {
+    window.addEventListener('load', function () {
+      navigator.serviceWorker.register('sw.js').catch(function (e) {
+        console.warn('zarngolf: no offline play: ' + e.message);
+      });
+    });
+  }
 })();

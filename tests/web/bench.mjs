@@ -1,23 +1,28 @@
 // The browser build's budgets, measured: the page's transfer (gzip) of code,
-// wasm and pictures, and the time from pressing B on the title to the first
-// hole on screen in headless Chromium. Prints the figures and whether each
-// meets its budget; like the native benchmarks it is a measurement, not a
-// pass/fail test.
-//   node bench.mjs <page directory> [loads]
+// wasm, pictures, icons, manifest and worker, the time from pressing B on the
+// title to the first hole on screen, and how busy the page keeps the
+// browser's main thread while it waits and while the meter swings, in
+// headless Chromium. Prints the figures and whether each meets its budget;
+// like the native benchmarks it is a measurement, not a pass/fail test.
+//   node bench.mjs <page directory> [loads] [readings]
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
 import { launch, openPage, waitFor } from './browser.mjs';
 import { serve } from './serve.mjs';
 
-const [pageDir, loadsArg] = process.argv.slice(2);
+const [pageDir, loadsArg, readingsArg] = process.argv.slice(2);
 if (!pageDir) {
-  console.error('usage: node bench.mjs <page directory> [loads]');
+  console.error('usage: node bench.mjs <page directory> [loads] [readings]');
   process.exit(2);
 }
 const loads = Number(loadsArg || 10);
+const readings = Number(readingsArg || 5);
 const TRANSFER_BUDGET = 200 * 1024;
 const START_BUDGET_MS = 100;
+const AT_REST_BUDGET = 0.005;
+const METER_BUDGET = 1.25;
+const READING_MS = 3000;
 
 // --- Transfer: every file of the page, gzip at its best ---------------------
 let total = 0;
@@ -26,7 +31,7 @@ for (const name of fs.readdirSync(pageDir).sort()) {
   const data = fs.readFileSync(path.join(pageDir, name));
   const gz = zlib.gzipSync(data, { level: 9 }).length;
   total += gz;
-  console.log(`  ${name.padEnd(16)} ${String(data.length).padStart(8)} B -> ${String(gz).padStart(7)} B`);
+  console.log(`  ${name.padEnd(20)} ${String(data.length).padStart(8)} B -> ${String(gz).padStart(7)} B`);
 }
 console.log(`  total ${(total / 1024).toFixed(1)} KB (budget ${TRANSFER_BUDGET / 1024} KB): ${total <= TRANSFER_BUDGET ? 'met' : 'MISSED'}`);
 
@@ -57,7 +62,94 @@ try {
   await browser.close();
   server.close();
 }
+
+// --- Main-thread busy time ----------------------------------------------------
+// The share of wall time the page's main thread spent in tasks, from the
+// DevTools protocol's Performance metrics (TaskDuration over Timestamp), in
+// `readings` readings of READING_MS each; the machine may be shared, so the
+// least reading is the figure, the median beside it.
+async function busy(page) {
+  const cdp = await page.context().newCDPSession(page);
+  await cdp.send('Performance.enable');
+  const metrics = async () => {
+    const { metrics: list } = await cdp.send('Performance.getMetrics');
+    return Object.fromEntries(list.map((m) => [m.name, m.value]));
+  };
+  const shares = [];
+  for (let i = 0; i < readings; i++) {
+    const a = await metrics();
+    await page.waitForTimeout(READING_MS);
+    const b = await metrics();
+    shares.push((b.TaskDuration - a.TaskDuration) / (b.Timestamp - a.Timestamp));
+  }
+  await cdp.detach();
+  shares.sort((x, y) => x - y);
+  return { least: shares[0], median: shares[Math.floor(shares.length / 2)] };
+}
+
+// A bare page that puts a new 320 x 240 picture on a canvas of the given CSS
+// size every frame: what any page showing the meter must at least do.
+const barePage = (width, height) => `<!DOCTYPE html>
+<body style="margin:0;background:#001a00;display:flex;align-items:center;justify-content:center;height:100vh">
+<canvas width="320" height="240" style="width:${width};height:${height};image-rendering:pixelated"></canvas>
+<script>
+const ctx = document.querySelector('canvas').getContext('2d');
+const img = ctx.createImageData(320, 240);
+const px = new Uint32Array(img.data.buffer);
+let n = 0;
+(function frame() {
+  px.fill(0xff003300 + (n++ % 40));
+  ctx.putImageData(img, 0, 0);
+  requestAnimationFrame(frame);
+})();
+</script>`;
+
+const figures = {};
+{
+  const server2 = await serve(pageDir);
+  const base = `http://127.0.0.1:${server2.address().port}/?clock=1700000000`;
+  const browser2 = await launch();
+  try {
+    const { page, errors } = await openPage(browser2.context);
+    await page.setContent('<!DOCTYPE html><title>blank</title>');
+    figures.blank = await busy(page);
+    await page.goto(base);
+    await waitFor('the title', () => page.evaluate(() => window.Module && Module.zarnFlips >= 1));
+    await page.waitForTimeout(500);
+    figures.title = await busy(page);
+    await page.keyboard.press('b');
+    await waitFor('the hole', () => page.evaluate(() => Module.zarnFlips >= 5));
+    await page.waitForTimeout(500);
+    figures.aim = await busy(page);
+    await page.keyboard.press('y');
+    await page.waitForTimeout(500);
+    figures.meter = await busy(page);
+    const size = await page.evaluate(() => {
+      const c = document.getElementById('screen');
+      return [c.style.width, c.style.height];
+    });
+    if (errors.length) throw new Error(errors.join('; '));
+    await page.setContent(barePage(...size));
+    await page.waitForTimeout(500);
+    figures.bare = await busy(page);
+  } finally {
+    await browser2.close();
+    server2.close();
+  }
+}
+
 times.sort((a, b) => a - b);
 const median = times[Math.floor(times.length / 2)];
 console.log(`B to first hole on screen, ${loads} loads (ms): ${times.map((t) => t.toFixed(1)).join(' ')}`);
 console.log(`  median ${median.toFixed(1)} ms, worst ${times[times.length - 1].toFixed(1)} ms (budget ${START_BUDGET_MS} ms): ${times[times.length - 1] <= START_BUDGET_MS ? 'met' : 'MISSED'}`);
+
+const pct = (v) => `${(v * 100).toFixed(2)} %`;
+const share = (f) => `least ${pct(f.least)}, median ${pct(f.median)}`;
+console.log(`main thread busy, least and median of ${readings} readings of ${READING_MS / 1000} s:`);
+console.log(`  blank page          ${share(figures.blank)}`);
+for (const [name, what] of [['title', 'title screen'], ['aim', 'aiming']])
+  console.log(`  ${what.padEnd(19)} ${share(figures[name])} (budget ${pct(AT_REST_BUDGET)}): ${figures[name].least <= AT_REST_BUDGET ? 'met' : 'MISSED'}`);
+console.log(`  meter swinging      ${share(figures.meter)}`);
+console.log(`  bare canvas page    ${share(figures.bare)}`);
+const ratio = figures.meter.least / figures.bare.least;
+console.log(`  meter / bare page   ${ratio.toFixed(2)} (least over least; budget ${METER_BUDGET}): ${ratio <= METER_BUDGET ? 'met' : 'MISSED'}`);

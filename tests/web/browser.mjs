@@ -11,14 +11,16 @@ const flags = [
   '--disable-component-update', '--disable-sync',
 ];
 
-// Starts the browser; resolves to { context, close() }.
-export async function launch() {
+// Starts the browser, with playwright's context options (a phone's screen
+// and touch) if given; resolves to { context, close() }.
+export async function launch(options = {}) {
   const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'zarngolf-chromium-'));
   const context = await chromium.launchPersistentContext(profile, {
     executablePath: process.env.CHROMIUM || '/usr/bin/chromium',
     headless: true,
     args: flags,
     viewport: { width: 1280, height: 720 },
+    ...options,
   });
   return {
     context,

@@ -1,18 +1,26 @@
 // Plays the browser build in headless Chromium and checks it against the
 // native game: the start-up lines, A/B/Enter on the start screens, the first
 // hole's frame for the same clock second, the meter's 60 steps a second, a
-// shot's report, the quit question, the end screen, a pad, and no errors.
-//   node web_test.mjs <page directory> <native reference directory> [screenshot.png]
+// shot's report, the quit question, the end screen, a pad, a waiting screen
+// at rest, the desktop page's size; then on a phone's screen with touch: the
+// on-screen controls and where they sit upright and on its side, a shot
+// played with taps alone, installability, offline play after one visit, a
+// new build taking over whole; and no errors.
+//   node web_test.mjs <page directory> <native reference directory> [screenshot.png] [phone.png]
 // The reference directory is what zarn_web_reference writes for CLOCK.
+import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
+import os from 'node:os';
 import path from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { frame565, launch, openPage, waitFor } from './browser.mjs';
 import { serve } from './serve.mjs';
 
 const CLOCK = 1700000000;
-const [pageDir, refDir, screenshot] = process.argv.slice(2);
+const here = path.dirname(fileURLToPath(import.meta.url));
+const [pageDir, refDir, screenshot, phoneShot] = process.argv.slice(2);
 if (!pageDir || !refDir) {
-  console.error('usage: node web_test.mjs <page directory> <reference directory> [screenshot.png]');
+  console.error('usage: node web_test.mjs <page directory> <reference directory> [screenshot.png] [phone.png]');
   process.exit(2);
 }
 
@@ -70,6 +78,8 @@ async function flipsReach(n) {
   expect((await flips()) === n, `${await flips()} presentations, want ${n}`);
 }
 const lineAfter = (from, re) => log.slice(from).find((l) => re.test(l));
+// The console's controls by the names a screen reader reads.
+const CONTROLS = ['A', 'B', 'X', 'Y', 'L', 'R', 'SELECT', 'Up', 'Down', 'Left', 'Right'];
 
 try {
   await page.goto(`${base}?clock=${CLOCK}`);
@@ -175,15 +185,48 @@ try {
       `got ${JSON.stringify(log.slice(0, 3))}`);
   });
 
-  await check('a pad in the standard layout: A and B on the start screens', async () => {
-    // A pad held by the test: face button 0 (A) then 1 (B).
+  await check('the title waits at rest: no polls until a press', async () => {
+    await flipsReach(1);
+    const polls = () => page.evaluate(() => Module.zarnPolls);
+    const before = await polls();
+    await page.waitForTimeout(500);
+    // Every tick would be 30 polls; at rest the wait does not wake at all.
+    expect((await polls()) === before, `${(await polls()) - before} polls in 500 ms at the title`);
+    await page.keyboard.press('a');
+    await flipsReach(2);
+    expect((await polls()) > before, 'the press was not polled');
+  });
+
+  await check('the desktop page: no on-screen controls, the canvas 960 x 720 in a 1280 x 900 window', async () => {
+    await page.setViewportSize({ width: 1280, height: 900 });
+    await page.waitForTimeout(100);
+    for (const name of CONTROLS) {
+      const n = await page.getByRole('button', { name, exact: true }).count();
+      expect(n === 0, `a button named ${name} on the desktop page`);
+    }
+    const box = await page.locator('#screen').boundingBox();
+    expect(box.width === 960 && box.height === 720, `canvas ${box.width} x ${box.height}`);
+    await page.setViewportSize({ width: 1280, height: 720 });
+  });
+
+  await check('a pad plugged in while the title rests; A and B on the start screens', async () => {
+    // A pad held by the test, plugged in once the title rests: face button
+    // 0 (A) then 1 (B).
     await page.addInitScript(() => {
       const buttons = Array.from({ length: 17 }, () => ({ pressed: false, value: 0 }));
       window.testPad = { connected: true, mapping: 'standard', buttons, axes: [0, 0, 0, 0] };
-      navigator.getGamepads = () => [window.testPad];
+      window.plugged = [];
+      navigator.getGamepads = () => window.plugged;
     });
     await page.goto(`${base}?clock=${CLOCK}`);
     await flipsReach(1);
+    const resting = await page.evaluate(() => Module.zarnPolls);
+    await page.waitForTimeout(300);
+    expect((await page.evaluate(() => Module.zarnPolls)) === resting, 'the title polls with no pad');
+    await page.evaluate(() => {
+      plugged.push(testPad);
+      window.dispatchEvent(new Event('gamepadconnected'));
+    });
     const tap = async (b) => {
       await page.evaluate((i) => { testPad.buttons[i].pressed = true; }, b);
       await page.waitForTimeout(100);
@@ -195,6 +238,12 @@ try {
     await tap(1);
     await flipsReach(3);
     sameFrame(await frame565(page), reference('splash2'), 'splash');
+    // Pads send no events: with one connected, the waiting screen looks at
+    // it on every tick (30 in 500 ms) rather than sleeping until an event.
+    const p0 = await page.evaluate(() => Module.zarnPolls);
+    await page.waitForTimeout(500);
+    const p1 = await page.evaluate(() => Module.zarnPolls);
+    expect(p1 - p0 >= 10, `${p1 - p0} polls in 500 ms with a pad connected`);
   });
 
   await check('no page errors', async () => {
@@ -202,8 +251,346 @@ try {
   });
 } finally {
   await browser.close();
+}
+
+// Where each control and the canvas sit, in CSS pixels.
+async function boxes(page) {
+  const out = {};
+  for (const name of CONTROLS) {
+    const button = page.getByRole('button', { name, exact: true });
+    expect((await button.count()) === 1, `${await button.count()} buttons named ${name}`);
+    expect(await button.isVisible(), `${name} not shown`);
+    out[name] = await button.boundingBox();
+  }
+  out.canvas = await page.locator('#screen').boundingBox();
+  return out;
+}
+const overlap = (a, b) =>
+  a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
+const mid = (b) => ({ x: b.x + b.width / 2, y: b.y + b.height / 2 });
+
+// The controls and the canvas of a phone's screen of `width` x `height`.
+async function checkLayout(page, width, height) {
+  const upright = height > width;
+  const b = await boxes(page);
+  const c = b.canvas;
+  const dpr = await page.evaluate(() => devicePixelRatio);
+  // A whole number of device pixels per game pixel, as large as the issue's
+  // shares of the screen ask: three upright, four on its side, at 3 to 1.
+  const k = (c.width * dpr) / 320;
+  expect(Math.abs(k - Math.round(k)) < 0.02 && Math.abs((c.height * dpr) / 240 - k) < 0.02,
+    `${k} device pixels per game pixel`);
+  if (upright) expect(c.width >= 0.8 * width, `canvas ${c.width} of ${width} wide`);
+  else expect(c.height >= 0.75 * height, `canvas ${c.height} of ${height} high`);
+  const names = Object.keys(b);
+  for (const n of names) {
+    const r = b[n];
+    expect(r.x >= 0 && r.y >= 0 && r.x + r.width <= width + 0.01 && r.y + r.height <= height + 0.01,
+      `${n} at ${JSON.stringify(r)} outside the screen`);
+    if (n !== 'canvas') expect(r.width >= 44 && r.height >= 44, `${n} only ${r.width} x ${r.height}`);
+    for (const m of names)
+      if (m < n) expect(!overlap(r, b[m]), `${n} overlaps ${m}`);
+  }
+  // The stick as a cross, the face buttons as a diamond.
+  for (const [top, left, right, bottom] of [['Up', 'Left', 'Right', 'Down'], ['Y', 'X', 'B', 'A']]) {
+    const [t, l, r, d] = [b[top], b[left], b[right], b[bottom]].map(mid);
+    expect(Math.abs(t.x - d.x) < 1 && Math.abs(l.y - r.y) < 1 && t.y < l.y && l.y < d.y &&
+      l.x < t.x && t.x < r.x, `${top} ${left} ${right} ${bottom} not a cross`);
+  }
+  const stickRight = Math.max(...['Up', 'Down', 'Left', 'Right'].map((n) => b[n].x + b[n].width));
+  const faceLeft = Math.min(...['A', 'B', 'X', 'Y'].map((n) => b[n].x));
+  expect(stickRight < faceLeft, 'the stick is not left of the face buttons');
+  // L and R at the top corners, SELECT between them.
+  for (const n of CONTROLS) {
+    expect(b.L.x <= b[n].x && b.L.y <= b[n].y, `L is not top left of ${n}`);
+    expect(b.R.x + b.R.width >= b[n].x + b[n].width && b.R.y <= b[n].y, `R is not top right of ${n}`);
+  }
+  expect(mid(b.L).x < mid(b.SELECT).x && mid(b.SELECT).x < mid(b.R).x, 'SELECT not between L and R');
+  if (upright) {
+    for (const n of CONTROLS) expect(b[n].y >= c.y + c.height, `${n} not below the canvas`);
+  } else {
+    expect(stickRight <= c.x, 'the stick is not left of the canvas');
+    expect(faceLeft >= c.x + c.width, 'the face buttons are not right of the canvas');
+  }
+  const scroll = await page.evaluate(() => [document.documentElement.scrollWidth,
+    document.documentElement.scrollHeight, innerWidth, innerHeight]);
+  expect(scroll[0] <= scroll[2] && scroll[1] <= scroll[3], `the page scrolls: ${scroll}`);
+}
+
+async function phoneChecks(context) {
+  // The screen's wake lock and the vibration motor, stood in for so that
+  // their use can be seen (headless Chromium offers neither).
+  await context.addInitScript(() => {
+    window.wakeLog = [];
+    const lock = {
+      request: async (type) => {
+        wakeLog.push(`request ${type}`);
+        const sentinel = new EventTarget();
+        sentinel.release = async () => {
+          wakeLog.push('release');
+          sentinel.dispatchEvent(new Event('release'));
+        };
+        return sentinel;
+      },
+    };
+    Object.defineProperty(navigator, 'wakeLock', { value: lock, configurable: true });
+    window.buzzes = 0;
+    navigator.vibrate = () => ++window.buzzes > 0;
+  });
+  const { page, log, errors: phoneErrors } = await openPage(context);
+  const lineAfter = (from, re) => log.slice(from).find((l) => re.test(l));
+  const cdp = await context.newCDPSession(page);
+  const flips = () => page.evaluate(() => (window.Module && Module.zarnFlips) || 0);
+  const settle = async () => {
+    let n;
+    do {
+      n = await flips();
+      await page.waitForTimeout(100);
+    } while ((await flips()) !== n);
+    return n;
+  };
+  const centre = async (name) => mid(await page.getByRole('button', { name, exact: true }).boundingBox());
+  // Fingers down on the named controls at once, and up again `hold` ms later.
+  const touch = async (names, hold = 50) => {
+    const touchPoints = [];
+    for (const [i, n] of names.entries()) touchPoints.push({ ...(await centre(n)), id: i + 1 });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints });
+    await page.waitForTimeout(hold);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+  };
+  // One tap; waits for the presentation that answers it.
+  const tap = async (name, presentations = 1) => {
+    const n = await flips();
+    await touch([name]);
+    await waitFor(`${name} answered`, async () => (await flips()) >= n + presentations);
+  };
+
+  await page.goto(`${base}?clock=${CLOCK}`);
+  await waitFor('the title', async () => (await flips()) >= 1);
+
+  await check('phone upright (390 x 844): the controls by role and name, where they sit', async () => {
+    await checkLayout(page, 390, 844);
+  });
+
+  await check('phone on its side (844 x 390): the controls by role and name, where they sit', async () => {
+    await page.setViewportSize({ width: 844, height: 390 });
+    await page.waitForTimeout(100);
+    await checkLayout(page, 844, 390);
+  });
+
+  await check('the canvas follows a new device pixel ratio', async () => {
+    // Two device pixels to a CSS pixel: three of them per game pixel fit.
+    // (This Chromium changes an emulated ratio without telling the page's
+    // media queries; a window a pixel narrower makes it look.)
+    await cdp.send('Emulation.setDeviceMetricsOverride',
+      { width: 843, height: 390, deviceScaleFactor: 2, mobile: true });
+    await waitFor('a new layout', () => page.evaluate(() => devicePixelRatio === 2 && innerWidth === 843));
+    await page.waitForTimeout(100);
+    const c = await page.locator('#screen').boundingBox();
+    await cdp.send('Emulation.setDeviceMetricsOverride',
+      { width: 844, height: 390, deviceScaleFactor: 3, mobile: true });
+    await waitFor('the old layout', () => page.evaluate(() => devicePixelRatio === 3 && innerWidth === 844));
+    await page.waitForTimeout(100);
+    expect(Math.abs(c.width * 2 - 960) < 0.1, `canvas ${c.width} CSS px wide at 2 to 1`);
+    await checkLayout(page, 844, 390);
+  });
+
+  await check('nothing scrolls, zooms, selects or opens a menu under a finger', async () => {
+    const got = await page.evaluate(() => {
+      const s = getComputedStyle(document.body);
+      const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
+      const b = document.querySelector('#controls button');
+      b.dispatchEvent(menu);
+      return [s.touchAction, s.userSelect, menu.defaultPrevented];
+    });
+    expect(got[0] === 'none' && got[1] === 'none' && got[2], `touch-action, user-select, menu: ${got}`);
+  });
+
+  await check('a shot played with taps alone: B, Right, Y, X', async () => {
+    await tap('B', 4); // the hole, the information line, the panel, the ball
+    expect((await page.evaluate(() => wakeLog.join())) === 'request screen',
+      'no wake lock taken on the first press');
+    await tap('Right'); // 90
+    // A press counts as the finger goes down, once however long it stays.
+    const held = await flips();
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart',
+      touchPoints: [{ ...(await centre('L')), id: 1 }] });
+    await waitFor('L answered with the finger down', async () => (await flips()) === held + 1);
+    await page.waitForTimeout(600);
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    expect((await settle()) === held + 1, 'a held finger pressed more than once'); // 85
+    // Two fingers at once, each its own press: L and R, back to 85.
+    await touch(['L', 'R']);
+    expect((await settle()) === held + 3, 'two fingers did not press twice');
+    await tap('R'); // 90
+    const f0 = await settle();
+    if (phoneShot) await page.screenshot({ path: phoneShot });
+    const from = log.length;
+    await tap('Y'); // the aim is set: the meter swings
+    // X while the bar is between 15 and 25 of 40 (see "a shot's report").
+    await waitFor('the bar between 15 and 25', async () => {
+      const step = ((await flips()) - (f0 + 1)) % 80;
+      return step >= 15 && step <= 25;
+    });
+    await touch(['X']);
+    await waitFor('the shot', () => lineAfter(from, /^TYPE:\d+$/)).catch(async (e) => {
+      throw new Error(`${e.message}; ${(await flips()) - f0} presentations since the aim; ` +
+        `log after Y: ${JSON.stringify(log.slice(from))}`);
+    });
+    expect(lineAfter(from, /^ANG:90 /), `no ANG:90 in ${JSON.stringify(log.slice(from))}`);
+    expect(!lineAfter(from, /^ANG:(?!90 )/), 'another aim in the log');
+    expect((await page.evaluate(() => buzzes)) > 0, 'no buzz on a press');
+  });
+
+  await check('SELECT and Y quit; the controls go with the game, and the screen may sleep', async () => {
+    const from = log.length;
+    await touch(['SELECT']);
+    await waitFor('the question', () => lineAfter(from, /^TYPE:2$/));
+    await touch(['Y']);
+    await waitFor('the end screen', () => page.isVisible('#end'));
+    expect(lineAfter(from, /^CHECKQUIT : 1$/), 'no CHECKQUIT : 1');
+    expect(await page.isHidden('#controls'), 'the controls stay on the end screen');
+    const wake = await page.evaluate(() => wakeLog.join());
+    expect(wake === 'request screen,release', `wake lock: ${wake}`);
+  });
+
+  await check('Chromium finds the page installable', async () => {
+    await page.evaluate(() => navigator.serviceWorker.ready);
+    const { installabilityErrors } = await cdp.send('Page.getInstallabilityErrors');
+    const left = installabilityErrors.filter((e) => e.errorId !== 'in-incognito');
+    expect(left.length === 0, JSON.stringify(left));
+  });
+
+  await check('after one visit the game loads and plays with the server stopped', async () => {
+    const { url, stop } = await serveApart(pageDir);
+    const { page: p, errors: e } = await openPage(context);
+    try {
+      await p.goto(`${url}?clock=${CLOCK}`);
+      await p.evaluate(() => navigator.serviceWorker.ready);
+      await stop();
+      expect(!(await fetch(url).then(() => true, () => false)), 'the server still answers');
+      await p.reload();
+      await waitFor('the title', () => p.evaluate(() => window.Module && Module.zarnFlips >= 1));
+      await p.getByRole('button', { name: 'B', exact: true }).tap();
+      await waitFor('the hole', () => p.evaluate(() => Module.zarnFlips >= 5));
+      await p.waitForTimeout(100);
+      sameFrame(await frame565(p), reference('hole'), 'first hole offline');
+      expect(e.length === 0, e.join('; '));
+    } finally {
+      await p.close();
+      await stop();
+    }
+  });
+
+  await check('a new build takes over whole, at the next load or at play again; its old cache goes', async () => {
+    const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'zarngolf-page-'));
+    fs.cpSync(pageDir, copy, { recursive: true });
+    const { url, stop } = await serveApart(copy);
+    const cacheName = () => /const CACHE = '([^']+)'/.exec(fs.readFileSync(path.join(copy, 'sw.js'), 'utf8'))[1];
+    const css = (p) => p.evaluate(() => fetch('page.css').then((r) => r.text()));
+    const caches = (p) => p.evaluate(() => caches.keys());
+    // A new build: one file changes, and the build writes the worker anew;
+    // the open page `p` has the browser fetch it, and it waits.
+    const rebuild = async (p, mark) => {
+      const before = cacheName();
+      fs.appendFileSync(path.join(copy, 'page.css'), `/* ${mark} */\n`);
+      writeWorker(copy);
+      expect(cacheName() !== before, 'the new build kept the old cache name');
+      await p.evaluate(async () => {
+        const r = await navigator.serviceWorker.getRegistration();
+        await r.update();
+        const fresh = r.installing || r.waiting;
+        await new Promise((done) => {
+          const ready = () => fresh.state !== 'installing' && done();
+          ready();
+          fresh.addEventListener('statechange', ready);
+        });
+      });
+      // The new build waits, and the open page goes on with its own build's
+      // files.
+      await p.waitForTimeout(500);
+      expect(await p.evaluate(async () => !!(await navigator.serviceWorker.getRegistration()).waiting),
+        'the new build did not wait for the open page to close');
+      expect(!(await css(p)).includes(mark), 'the open page got a file of the new build');
+    };
+    const visit = async () => {
+      const p = await context.newPage();
+      await p.goto(url);
+      await p.evaluate(() => navigator.serviceWorker.ready);
+      return p;
+    };
+    try {
+      const p = await visit();
+      await p.reload(); // now served by the worker
+      await rebuild(p, 'the next build');
+      await p.close();
+      // With no page of the old build open, a page opened next is the new
+      // build's (the browser may take a moment to let go of the closed page:
+      // a page opened meanwhile is still the old build's, whole).
+      const seen = [];
+      await waitFor('the new build in charge', async () => {
+        const q = await visit();
+        const got = [await caches(q), (await css(q)).includes('the next build')];
+        await q.close();
+        seen.push(JSON.stringify(got));
+        return JSON.stringify(got) === JSON.stringify([[cacheName()], true]);
+      }).catch((e) => {
+        throw new Error(`${e.message}: pages saw ${seen.join(' ')}`);
+      });
+      // "Play again" hands over to a waiting build before it reloads.
+      const r = await visit();
+      await rebuild(r, 'the build after');
+      const reloaded = r.waitForEvent('load', { timeout: 10000 });
+      await r.evaluate(() => document.getElementById('again').click());
+      await reloaded;
+      expect((await css(r)).includes('the build after'), 'play again did not bring the waiting build');
+      await waitFor('the old cache gone', async () =>
+        JSON.stringify(await caches(r)) === JSON.stringify([cacheName()]));
+      await r.close();
+    } finally {
+      await stop();
+      fs.rmSync(copy, { recursive: true, force: true });
+    }
+  });
+
+  await check('no page errors on the phone', async () => {
+    expect(phoneErrors.length === 0, phoneErrors.join('; '));
+  });
+}
+
+// Serves `dir` from a server process of its own; resolves to its address
+// and stop(), which ends the process.
+async function serveApart(dir) {
+  const child = spawn(process.execPath, [path.join(here, 'serve.mjs'), dir, '0'],
+    { stdio: ['ignore', 'ignore', 'pipe'] });
+  let said = '';
+  child.stderr.on('data', (d) => { said += d; });
+  const url = await waitFor('the server', () => /http:\/\/127\.0\.0\.1:\d+\//.exec(said)?.[0]);
+  const gone = new Promise((done) => child.once('exit', done));
+  return { url, stop: async () => { if (child.exitCode === null) child.kill(); await gone; } };
+}
+
+// The build's own step that writes the page's service worker.
+function writeWorker(dir) {
+  const web = path.join(here, '..', '..', 'src', 'platform', 'web');
+  execFileSync('cmake', [`-DPAGE=${dir}`, `-DTEMPLATE=${path.join(web, 'sw.js.in')}`,
+    '-P', path.join(web, 'page_worker.cmake')]);
+}
+
+// --- On a phone -------------------------------------------------------------
+const phone = await launch({
+  viewport: { width: 390, height: 844 },
+  hasTouch: true,
+  isMobile: true,
+  deviceScaleFactor: 3,
+});
+try {
+  await phoneChecks(phone.context);
+} finally {
+  await phone.close();
   server.close();
 }
+
 
 console.log(`${passed} passed, ${failed} failed`);
 process.exit(failed ? 1 : 0);

@@ -1,13 +1,34 @@
-// The browser side of the platform layer: the canvas, the keyboard and pad
-// queue, the clock for tests and the page's end and error screens. Called
-// from sys_web.cpp; the page (web/index.html) supplies Module.onEnd and
-// Module.onFatal.
+// The browser side of the platform layer: the canvas, the keyboard, touch
+// and pad queue, the wait for input, the clock for tests and the page's end
+// and error screens. Called from sys_web.cpp; the page (web/page.js)
+// supplies Module.onEnd and Module.onFatal, and presses its on-screen
+// buttons through Module.zarnPress.
 mergeInto(LibraryManager.library, {
   $ZARN: {
-    queue: [],    // [kind, code]: kind 1 a key (its code below), 2 a pad button
+    queue: [],    // [kind, code]: kind 1 a key (its code below), 2 a pad
+                  // button, 3 a console button (buttons.h) pressed on screen
     pad: [],      // the pad buttons down at the last look
-    ctx: null,
-    image: null,
+    buttons: {},  // the console's buttons by name, from sys_web.cpp
+    wake: null,   // resumes the game's wait for input, while it waits
+    // Queues an input and ends the game's wait for one, if it waits; the
+    // game resumes once the event's handler is done.
+    push: function (kind, code) {
+      ZARN.queue.push([kind, code]);
+      ZARN.resume();
+    },
+    resume: function () {
+      var wake = ZARN.wake;
+      ZARN.wake = null;
+      if (wake) Promise.resolve().then(function () { wake(1); });
+    },
+    // The first connected pad the browser reports (it plays, as joystick 0
+    // does), or null.
+    firstPad: function () {
+      var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+      for (var i = 0; i < pads.length; i++)
+        if (pads[i] && pads[i].connected) return pads[i];
+      return null;
+    },
     // A key's code for sys_web.cpp: a printable key as its lower-case
     // character, named keys as their ASCII control code, arrows below zero.
     keyCode: function (e) {
@@ -24,20 +45,16 @@ mergeInto(LibraryManager.library, {
     // The standard-layout buttons a pad holds down, the left stick read as
     // the d-pad (12 up, 13 down, 14 left, 15 right).
     padDown: function () {
-      var pads = navigator.getGamepads ? navigator.getGamepads() : [];
+      var p = ZARN.firstPad();
       var down = [];
-      for (var i = 0; i < pads.length; i++) {
-        var p = pads[i];
-        if (!p || !p.connected) continue;
-        for (var b = 0; b < p.buttons.length && b < 17; b++)
-          if (p.buttons[b].pressed) down[b] = true;
-        if (p.axes.length >= 2) {
-          if (p.axes[1] < -0.5) down[12] = true;
-          if (p.axes[1] > 0.5) down[13] = true;
-          if (p.axes[0] < -0.5) down[14] = true;
-          if (p.axes[0] > 0.5) down[15] = true;
-        }
-        break; // the first pad plays, as joystick 0 does
+      if (!p) return down;
+      for (var b = 0; b < p.buttons.length && b < 17; b++)
+        if (p.buttons[b].pressed) down[b] = true;
+      if (p.axes.length >= 2) {
+        if (p.axes[1] < -0.5) down[12] = true;
+        if (p.axes[1] > 0.5) down[13] = true;
+        if (p.axes[0] < -0.5) down[14] = true;
+        if (p.axes[0] > 0.5) down[15] = true;
       }
       return down;
     },
@@ -54,6 +71,7 @@ mergeInto(LibraryManager.library, {
     ZARN.image = ZARN.ctx.createImageData(w, h);
     Module.zarnFlips = 0;
     Module.zarnFlipTimes = [];
+    Module.zarnPolls = 0;
     if (!ZARN.listening) {
       ZARN.listening = true;
       window.addEventListener('keydown', function (e) {
@@ -62,19 +80,45 @@ mergeInto(LibraryManager.library, {
         if (!code) return;
         e.preventDefault();
         // A held key gives one press, as the console's buttons do.
-        if (!e.repeat) ZARN.queue.push([1, code]);
+        if (!e.repeat) ZARN.push(1, code);
       });
+      // A pad that turns up is looked at from the next poll on.
+      window.addEventListener('gamepadconnected', ZARN.resume);
+      Module.zarnPress = function (name) {
+        if (name in ZARN.buttons) ZARN.push(3, ZARN.buttons[name]);
+      };
     }
     var m = /[?&]clock=(\d+)/.exec(location.search);
     return m ? Number(m[1]) : -1;
   },
 
-  // Shows the RGBA picture at `ptr` on the canvas.
+  // Names a console button for the page's on-screen controls.
+  zarn_web_button__deps: ['$ZARN'],
+  zarn_web_button: function (name, button) {
+    ZARN.buttons[UTF8ToString(name)] = button;
+  },
+
+  // Waits for a key, a touch or a pad turning up, and returns 1; returns 0
+  // at once if a pad is connected (it has to be looked at on the game's
+  // schedule) or an input is already waiting.
+  zarn_web_wait__deps: ['$ZARN'],
+  zarn_web_wait: function () {
+    return Asyncify.handleSleep(function (wakeUp) {
+      if (ZARN.queue.length || ZARN.firstPad()) wakeUp(0);
+      else ZARN.wake = wakeUp;
+    });
+  },
+
+  // Shows the part (x, y, w, h) of the RGBA picture at `ptr` that changed
+  // (none if w is 0).
   zarn_web_present__deps: ['$ZARN'],
-  zarn_web_present: function (ptr) {
-    var img = ZARN.image;
-    img.data.set(HEAPU8.subarray(ptr, ptr + img.data.length));
-    ZARN.ctx.putImageData(img, 0, 0);
+  zarn_web_present: function (ptr, x, y, w, h) {
+    var img = ZARN.image, d = img.data, stride = img.width * 4;
+    for (var row = y; row < y + h; row++) {
+      var from = row * stride + x * 4;
+      d.set(HEAPU8.subarray(ptr + from, ptr + from + w * 4), from);
+    }
+    if (w) ZARN.ctx.putImageData(img, 0, 0, x, y, w, h);
     // For the page's checks: how many presentations, and when the first few
     // went out.
     if (Module.zarnFlips < 16) Module.zarnFlipTimes.push(performance.now());
@@ -84,6 +128,7 @@ mergeInto(LibraryManager.library, {
   // The next input: 0 for none, otherwise kind * 65536 + (code & 65535).
   zarn_web_next__deps: ['$ZARN'],
   zarn_web_next: function () {
+    Module.zarnPolls++; // for the page's checks: a waiting game does not poll
     if (!ZARN.queue.length) {
       var down = ZARN.padDown();
       for (var b = 0; b < 17; b++)

@@ -1,12 +1,13 @@
 // Browser platform layer (emscripten): the page's canvas for the display,
-// the keyboard and the Gamepad API for the buttons, an absolute 60 Hz
-// schedule for presentation, and the page's own end screen in place of the
-// console's menu program. The game's waiting loops stay loops: every wait
-// yields to the browser with emscripten_sleep (ASYNCIFY).
+// the keyboard, the page's on-screen buttons and the Gamepad API for the
+// buttons, an absolute 60 Hz schedule for presentation, and the page's own
+// end screen in place of the console's menu program. The game's waiting
+// loops stay loops: every wait yields to the browser (ASYNCIFY).
 #include "platform.h"
 
 #include <emscripten.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdint>
@@ -14,6 +15,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <sys/time.h>
+#include <vector>
 
 #include "in_keys.h"
 #include "in_pads.h"
@@ -23,7 +25,9 @@ sys_hooks sys_test;
 extern "C" {
 // library_zarn.js
 double zarn_web_start(int width, int height);
-void zarn_web_present(const void *rgba);
+void zarn_web_button(const char *name, int button);
+int zarn_web_wait();
+void zarn_web_present(const void *rgba, int x, int y, int w, int h);
 int zarn_web_next();
 void zarn_web_end();
 void zarn_web_fatal(const char *text);
@@ -40,12 +44,18 @@ double due = -1;
 bool presented_since_idle;
 // Whether the game waited for input since the last presentation.
 bool idled;
+// Whether the last pass of a waiting loop found nothing, and nothing was
+// presented or pressed since.
+bool still;
 // Whether the next poll starts a pass of a waiting loop.
 bool pass_start = true;
 // The clock the page's address fixed for tests, or below zero.
 double test_clock = -1;
 // The display as the canvas takes it: RGBA, 8 bits a channel.
 Uint8 *rgba;
+// The display as last presented, to present only what changed; empty until
+// the first presentation.
+std::vector<Uint16> shown;
 
 // The Gamepad API's standard layout, button by button, as the controls of
 // SDL's controller layout that the desktop's pad table (in_pads.h) reads:
@@ -108,16 +118,69 @@ double next_tick(double now) {
   return due + (std::floor((now - due) / frame_ms) + 1) * frame_ms;
 }
 
-// Nothing pressed: nothing can change on screen before the next tick, so
-// give the browser its time until just before it.
+// Nothing pressed and nothing presented since the last poll. Once is not yet
+// a wait: a loop that presents after its poll (the meter) looks the same on
+// its first pass, so that pass sleeps until just before the next tick, when
+// a press could first be drawn. Twice running is a wait for a press with a
+// still screen: it sleeps until an input arrives. A connected pad has to be
+// looked at, so with one it goes on sleeping tick by tick.
 void idle() {
+  idled = true;
+  bool waiting = still;
+  still = true;
+  if (waiting && zarn_web_wait())
+    return;
   constexpr double margin_ms = 2;
   double now = emscripten_get_now();
   double wake = due < 0 ? now + 1 : next_tick(now) - margin_ms;
   if (wake < now + 1)
     wake = now + 1;
   sleep_until(wake);
-  idled = true;
+}
+
+// Puts what changed on the display since the last presentation on the
+// canvas: a swinging meter is a few hundred pixels a frame, not 76 800.
+void present(const SDL_Surface *s) {
+  const int w = s->w, h = s->h;
+  bool first = shown.empty();
+  if (first)
+    shown.resize(static_cast<size_t>(w) * h);
+  int x0 = w, y0 = h, x1 = -1, y1 = -1;
+  for (int y = 0; y < h; y++) {
+    const Uint16 *row = reinterpret_cast<const Uint16 *>(
+        static_cast<const Uint8 *>(s->pixels) + y * s->pitch);
+    const Uint16 *was = &shown[static_cast<size_t>(y) * w];
+    for (int x = 0; x < w; x++)
+      if (first || row[x] != was[x]) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        y0 = std::min(y0, y);
+        y1 = y;
+      }
+  }
+  if (x1 < 0) {
+    zarn_web_present(rgba, 0, 0, 0, 0); // the same picture
+    return;
+  }
+  // RGB565 widened to 8 bits a channel as SDL widens it, so that the canvas
+  // narrows back to the very same 16-bit colours.
+  const SDL_PixelFormat *f = s->format;
+  for (int y = y0; y <= y1; y++) {
+    const Uint16 *row = reinterpret_cast<const Uint16 *>(
+        static_cast<const Uint8 *>(s->pixels) + y * s->pitch);
+    Uint16 *was = &shown[static_cast<size_t>(y) * w];
+    Uint8 *out = rgba + (static_cast<size_t>(y) * w + x0) * 4;
+    for (int x = x0; x <= x1; x++, out += 4) {
+      Uint32 v = was[x] = row[x];
+      Uint32 r = (v & f->Rmask) >> f->Rshift, g = (v & f->Gmask) >> f->Gshift,
+             b = (v & f->Bmask) >> f->Bshift;
+      out[0] = static_cast<Uint8>(r << 3 | r >> 2);
+      out[1] = static_cast<Uint8>(g << 2 | g >> 4);
+      out[2] = static_cast<Uint8>(b << 3 | b >> 2);
+      out[3] = 255;
+    }
+  }
+  zarn_web_present(rgba, x0, y0, x1 - x0 + 1, y1 - y0 + 1);
 }
 
 // The program ends here: nothing of the game runs after this.
@@ -153,18 +216,23 @@ void sys_init(Uint32 flags) {
   SDL_Init(flags);
   due = -1;
   presented_since_idle = false;
+  still = false;
   pass_start = true;
 }
 
 SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags) {
   SDL_Surface *s = SDL_SetVideoMode(width, height, bpp, flags);
   std::free(rgba);
+  shown.clear();
   rgba = static_cast<Uint8 *>(
       std::malloc(static_cast<size_t>(width) * height * 4));
   if (!s || !rgba)
     sys_fatal("zarngolf: cannot set the %dx%d video mode: %s\n", width, height,
               SDL_GetError());
   test_clock = zarn_web_start(width, height);
+  // The page's on-screen buttons go by the console's names.
+  for (const in_key &k : in_keytable)
+    zarn_web_button(k.console, k.button);
   return s;
 }
 
@@ -189,24 +257,8 @@ void vid_flip(SDL_Surface *s) {
     due = next;
   }
   idled = false;
-  // RGB565 widened to 8 bits a channel as SDL widens it, so that the canvas
-  // narrows back to the very same 16-bit colours.
-  const SDL_PixelFormat *f = s->format;
-  Uint8 *out = rgba;
-  for (int y = 0; y < s->h; y++) {
-    const Uint16 *row = reinterpret_cast<const Uint16 *>(
-        static_cast<const Uint8 *>(s->pixels) + y * s->pitch);
-    for (int x = 0; x < s->w; x++, out += 4) {
-      Uint32 v = row[x];
-      Uint32 r = (v & f->Rmask) >> f->Rshift, g = (v & f->Gmask) >> f->Gshift,
-             b = (v & f->Bmask) >> f->Bshift;
-      out[0] = static_cast<Uint8>(r << 3 | r >> 2);
-      out[1] = static_cast<Uint8>(g << 2 | g >> 4);
-      out[2] = static_cast<Uint8>(b << 3 | b >> 2);
-      out[3] = 255;
-    }
-  }
-  zarn_web_present(rgba);
+  still = false;
+  present(s);
   // Every presentation returns to the browser at least once, or a game that
   // runs behind its schedule would never let the page paint or take keys.
   if (!slept)
@@ -247,7 +299,7 @@ int in_poll(SDL_Event *event) {
         ev.key.keysym.sym = key_of(code);
       }
     } else {
-      int button = pad_to_button(code);
+      int button = kind == 3 ? code : pad_to_button(code);
       if (button < 0)
         continue; // a pad button the console does not have
       ev.jbutton.type = SDL_JOYBUTTONDOWN;
@@ -255,6 +307,7 @@ int in_poll(SDL_Event *event) {
       ev.jbutton.state = SDL_PRESSED;
     }
     pass_start = false;
+    still = false;
     *event = ev;
     return 1;
   }
