@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# The Windows build, cross-built on Debian with mingw-w64 and checked under
+# Wine:
+#   deps   fetches and builds SDL 2 for Windows from Debian's source package,
+#          and the SDL 1.2 headers the game is compiled against (cached in
+#          build-windows/deps/, keyed by version);
+#   build  builds the game and its tests into build-windows/;
+#   test   runs the quick tests and the game itself under Wine on Xvfb;
+#   zip    makes build-windows/zarngolf-<version>-windows-x86_64.zip.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+what=${1:-zip}
+case "$what" in
+  deps|build|test|zip) ;;
+  *) echo "usage: $0 [deps|build|test|zip]" >&2; exit 2 ;;
+esac
+
+root=$PWD
+out=build-windows
+deps=$out/deps
+jobs=$(($(nproc) < 2 ? $(nproc) : 2))
+triplet=x86_64-w64-mingw32
+
+pkgs=(cmake make dpkg-dev g++ mingw-w64 g++-mingw-w64-x86-64-posix zip)
+case "$what" in test) pkgs+=(wine64 wine xvfb xauth xdotool imagemagick libx11-dev googletest) ;; esac
+bash scripts/apt-install.sh "${pkgs[@]}"
+
+# --- Debian's source packages ------------------------------------------------
+# A fresh machine lists only binary packages: the source entries are derived
+# from those, beside them, so they name the same mirror and suites.
+enable_sources() {
+  if apt-get source --print-uris -qq libsdl2 >/dev/null 2>&1; then
+    return
+  fi
+  local sudo=""
+  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+  local f
+  for f in /etc/apt/sources.list.d/*.sources; do
+    [ -e "$f" ] || continue
+    case "$f" in *-deb-src.sources) continue ;; esac
+    grep -q '^Types:.*\bdeb\b' "$f" || continue
+    sed -e 's/^Types:.*/Types: deb-src/' "$f" |
+      $sudo tee "${f%.sources}-deb-src.sources" >/dev/null
+  done
+  if [ -f /etc/apt/sources.list ] && grep -q '^deb ' /etc/apt/sources.list; then
+    sed -n 's/^deb /deb-src /p' /etc/apt/sources.list |
+      $sudo tee /etc/apt/sources.list.d/zarngolf-deb-src.list >/dev/null
+  fi
+  $sudo apt-get update -qq
+}
+
+# The unpacked source of Debian package $1, in $deps; prints its folder.
+fetch_source() {
+  local pkg=$1 version dir
+  version=$(apt-cache showsrc "$pkg" | sed -n 's/^Version: //p' | sort -V | tail -1)
+  dir=$(ls -d "$deps/$pkg-src-$version"/*/ 2>/dev/null | head -1 || true)
+  if [ -z "$dir" ]; then
+    rm -rf "$deps/$pkg-src-$version"
+    mkdir -p "$deps/$pkg-src-$version"
+    (cd "$deps/$pkg-src-$version" && apt-get source -qq "$pkg" >&2)
+    dir=$(ls -d "$deps/$pkg-src-$version"/*/ | head -1)
+  fi
+  echo "${dir%/}"
+}
+
+# --- SDL -----------------------------------------------------------------------
+# SDL 2 for Windows, built from Debian's libsdl2 source once per version; and
+# SDL 1.2's headers, from Debian's libsdl1.2 source, which the game and the
+# project's SDL 1.2 subset (src/platform/sdl12/) compile against.
+enable_sources
+sdl2_src=$(fetch_source libsdl2)
+sdl12_src=$(fetch_source libsdl1.2)
+sdl2_version=$(sed -n 's/^set(SDL_\(MAJOR\|MINOR\|MICRO\)_VERSION \([0-9]*\))/\2/p' \
+  "$sdl2_src/CMakeLists.txt" | paste -sd.)
+sdl2=$root/$deps/sdl2-$sdl2_version
+toolchain=$root/cmake/toolchains/mingw-w64-x86_64.cmake
+if [ ! -f "$sdl2/built" ]; then
+  echo "zarngolf: building SDL $sdl2_version for Windows" >&2
+  rm -rf "$deps/sdl2-build" "$sdl2"
+  # No sound (the game plays none) and no SDL2main (the game's main is the
+  # program's own); SDL2.dll carries its C runtime pieces.
+  cmake -S "$sdl2_src" -B "$deps/sdl2-build" --toolchain "$toolchain" \
+    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdl2" \
+    -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
+    -DSDL_AUDIO=OFF -DCMAKE_SHARED_LINKER_FLAGS=-static-libgcc >&2
+  cmake --build "$deps/sdl2-build" -j"$jobs" >&2
+  cmake --install "$deps/sdl2-build" >&2
+  touch "$sdl2/built"
+fi
+[ "$what" = deps ] && exit 0
+
+# --- The game and its tests ----------------------------------------------------
+version=$(sed -n 's/^project(zarngolf VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+cmake -S . -B "$out" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
+  -DSDL2_DIR="$sdl2/lib/cmake/SDL2" -DZARN_SDL12_INCLUDE_DIR="$root/$sdl12_src/include" >&2
+if [ "$what" = zip ]; then
+  cmake --build "$out" -j"$jobs" --target zarngolf >&2
+else
+  cmake --build "$out" -j"$jobs" >&2
+fi
+
+# The folder a player unpacks: the game, the SDL it runs on, the pictures,
+# the licences and a README.
+folder=$out/zarngolf-$version-windows-x86_64
+rm -rf "$folder"
+mkdir -p "$folder/images"
+cp "$out/zarngolf.exe" "$sdl2/bin/SDL2.dll" "$folder/"
+cp images/*.bmp "$folder/images/"
+cp LICENSE "$folder/LICENSE.txt"
+cp "$sdl2_src/LICENSE.txt" "$folder/LICENSE-SDL.txt"
+sed "s/@VERSION@/$version/" dist/windows/README.txt.in >"$folder/README.txt"
+# Windows' own editors want CR LF.
+sed -i 's/$/\r/' "$folder/README.txt" "$folder/LICENSE.txt" "$folder/LICENSE-SDL.txt"
+
+# Nothing but each other and what every Windows has: the C++ runtime and
+# winpthread are inside.
+for f in "$folder"/*.exe "$folder"/*.dll; do
+  bad=$($triplet-objdump -p "$f" | sed -n 's/^\s*DLL Name: //p' |
+    grep -viE '^(SDL2|KERNEL32|USER32|GDI32|WINMM|IMM32|OLE32|OLEAUT32|VERSION|SETUPAPI|SHELL32|ADVAPI32|CFGMGR32|msvcrt|api-ms-win-.*)\.dll$' || true)
+  [ -z "$bad" ] || { echo "zarngolf: $f imports $bad" >&2; exit 1; }
+done
+
+case "$what" in
+  build)
+    echo "zarngolf: the game is in $folder/" >&2
+    ;;
+  zip)
+    zip=$out/zarngolf-$version-windows-x86_64.zip
+    rm -f "$zip"
+    (cd "$out" && zip -q -r -X "${zip##*/}" "${folder##*/}")
+    echo "zarngolf: $zip" >&2
+    ;;
+  test)
+    # Wine in a prefix of its own, made afresh; without its mono and gecko
+    # prompts, and quiet.
+    export WINEPREFIX=$root/$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    export ZARN_WINE=/usr/lib/wine/wine64
+    rm -rf "$WINEPREFIX"
+    # Wine wants an X server even for the headless tests.
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
+      set -e
+      "$ZARN_WINE" wineboot -i >&2
+      ctest --test-dir "$1" -LE "full|window" -j"$2" --output-on-failure --timeout 600
+      "$ZARN_WINE" wineserver -w
+    ' windows-tests "$out" "$jobs"
+    bash tests/windows/game_test.sh "$folder" docs/screenshots/splash.png
+    /usr/lib/wine/wineserver -k 2>/dev/null || true
+    ;;
+esac
