@@ -21,8 +21,11 @@ deps=$out/deps
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))
 triplet=x86_64-w64-mingw32
 
-pkgs=(cmake make dpkg-dev g++ mingw-w64 g++-mingw-w64-x86-64-posix zip)
-case "$what" in test) pkgs+=(wine64 wine xvfb xauth xdotool imagemagick libx11-dev googletest) ;; esac
+pkgs=(cmake make dpkg-dev g++ pkg-config libsdl1.2-compat-dev mingw-w64 g++-mingw-w64-x86-64-posix zip)
+case "$what" in
+  build) pkgs+=(googletest) ;;
+  test) pkgs+=(googletest wine64 wine xvfb xauth xdotool imagemagick libx11-dev) ;;
+esac
 bash scripts/apt-install.sh "${pkgs[@]}"
 
 # --- Debian's source packages ------------------------------------------------
@@ -91,13 +94,13 @@ fi
 
 # --- The game and its tests ----------------------------------------------------
 version=$(sed -n 's/^project(zarngolf VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+# The zip needs the game alone; the tests come with build and test.
+tests=ON
+[ "$what" != zip ] || tests=OFF
 cmake -S . -B "$out" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
-  -DSDL2_DIR="$sdl2/lib/cmake/SDL2" -DZARN_SDL12_INCLUDE_DIR="$root/$sdl12_src/include" >&2
-if [ "$what" = zip ]; then
-  cmake --build "$out" -j"$jobs" --target zarngolf >&2
-else
-  cmake --build "$out" -j"$jobs" >&2
-fi
+  -DSDL2_DIR="$sdl2/lib/cmake/SDL2" -DZARN_SDL12_INCLUDE_DIR="$root/$sdl12_src/include" \
+  -DZARN_TESTS=$tests >&2
+cmake --build "$out" -j"$jobs" >&2
 
 # The folder a player unpacks: the game, the SDL it runs on, the pictures,
 # the licences and a README.
@@ -107,10 +110,13 @@ mkdir -p "$folder/images"
 cp "$out/zarngolf.exe" "$sdl2/bin/SDL2.dll" "$folder/"
 cp images/*.bmp "$folder/images/"
 cp LICENSE "$folder/LICENSE.txt"
-cp "$sdl2_src/LICENSE.txt" "$folder/LICENSE-SDL.txt"
-sed "s/@VERSION@/$version/" dist/windows/README.txt.in >"$folder/README.txt"
+# SDL's licence and those of the code it carries, as Debian records them.
+cp "$sdl2_src/debian/copyright" "$folder/LICENSE-SDL.txt"
+# What a player needs of the programs: no symbols.
+$triplet-strip --strip-unneeded "$folder/zarngolf.exe" "$folder/SDL2.dll"
+cp "$out/README.txt" "$folder/"
 # Windows' own editors want CR LF.
-sed -i 's/$/\r/' "$folder/README.txt" "$folder/LICENSE.txt" "$folder/LICENSE-SDL.txt"
+sed -i 's/$/\r/' "$folder/LICENSE.txt" "$folder/LICENSE-SDL.txt"
 
 # Nothing but each other and what every Windows has: the C++ runtime and
 # winpthread are inside.
