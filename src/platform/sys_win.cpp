@@ -5,6 +5,9 @@
 #include "platform.h"
 
 #include <windows.h>
+// After windows.h.
+#include <fcntl.h>
+#include <io.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -229,6 +232,11 @@ std::wstring sys_win_path(const char *path, bool pictures) {
 }
 
 void sys_find_files() {
+  // The game's log, line by line as on Linux: Windows' C library buffers a
+  // line-buffered stream fully, and in text mode it would end each line with
+  // \r\n. The log is the same bytes on every desktop.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
+  _setmode(_fileno(stdout), _O_BINARY);
   // The pictures are beside the program, wherever it was started from (a
   // shortcut, a double-click, another folder's prompt); failing that, in the
   // working directory, as on the console.
