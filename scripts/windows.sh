@@ -79,6 +79,7 @@ sdl2=$root/$deps/sdl2-$sdl2_version
 toolchain=$root/cmake/toolchains/mingw-w64-x86_64.cmake
 if [ ! -f "$sdl2/built" ]; then
   echo "zarngolf: building SDL $sdl2_version for Windows" >&2
+  start=$SECONDS
   rm -rf "$deps/sdl2-build" "$sdl2"
   # No sound (the game plays none) and no SDL2main (the game's main is the
   # program's own); SDL2.dll carries its C runtime pieces.
@@ -89,6 +90,7 @@ if [ ! -f "$sdl2/built" ]; then
   cmake --build "$deps/sdl2-build" -j"$jobs" >&2
   cmake --install "$deps/sdl2-build" >&2
   touch "$sdl2/built"
+  echo "zarngolf: SDL $sdl2_version built in $((SECONDS - start))s" >&2
 fi
 [ "$what" = deps ] && exit 0
 
@@ -100,7 +102,9 @@ tests=ON
 cmake -S . -B "$out" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DSDL2_DIR="$sdl2/lib/cmake/SDL2" -DZARN_SDL12_INCLUDE_DIR="$root/$sdl12_src/include" \
   -DZARN_TESTS=$tests >&2
+start=$SECONDS
 cmake --build "$out" -j"$jobs" >&2
+echo "zarngolf: built in $((SECONDS - start))s" >&2
 
 # The folder a player unpacks: the game, the SDL it runs on, the pictures,
 # the licences and a README.
@@ -143,13 +147,20 @@ case "$what" in
     export ZARN_WINE=/usr/lib/wine/wine64
     rm -rf "$WINEPREFIX"
     # Wine wants an X server even for the headless tests.
+    trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+    start=$SECONDS
     xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
-      set -e
-      "$ZARN_WINE" wineboot -i >&2
-      ctest --test-dir "$1" -LE "full|window" -j"$2" --output-on-failure --timeout 600
-      "$ZARN_WINE" wineserver -w
+      "$ZARN_WINE" wineboot -i >&2 || exit 1
+      echo "zarngolf: Wine prefix made in $((SECONDS))s" >&2
+      status=0
+      ctest --test-dir "$1" -LE "full|window" -j"$2" --output-on-failure \
+        --timeout 600 || status=$?
+      /usr/lib/wine/wineserver -w
+      exit $status
     ' windows-tests "$out" "$jobs"
+    echo "zarngolf: the tests under Wine took $((SECONDS - start))s" >&2
+    start=$SECONDS
     bash tests/windows/game_test.sh "$folder" docs/screenshots/splash.png
-    /usr/lib/wine/wineserver -k 2>/dev/null || true
+    echo "zarngolf: the game under Wine took $((SECONDS - start))s" >&2
     ;;
 esac

@@ -258,9 +258,6 @@ bool start() {
   // pixels, so Windows does not stretch (and blur) it on a high-DPI screen.
   sdl.SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
   sdl.SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
-  // The game's own keys (Alt+Enter, F11) decide full screen; a pad's
-  // buttons should reach it while another window has the focus too.
-  sdl.SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (sdl.SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) < 0)
     return false;
   started = true;
