@@ -21,7 +21,7 @@ deps=$out/deps
 jobs=$(($(nproc) < 2 ? $(nproc) : 2))
 triplet=x86_64-w64-mingw32
 
-pkgs=(cmake make dpkg-dev g++ pkg-config libsdl1.2-compat-dev mingw-w64 g++-mingw-w64-x86-64-posix zip)
+pkgs=(cmake ninja-build dpkg-dev g++ pkg-config libsdl1.2-compat-dev mingw-w64 g++-mingw-w64-x86-64-posix zip unzip)
 case "$what" in
   build) pkgs+=(googletest) ;;
   test) pkgs+=(googletest wine64 wine xvfb xauth xdotool imagemagick libx11-dev) ;;
@@ -77,19 +77,23 @@ sdl2_version=$(sed -n 's/^set(SDL_\(MAJOR\|MINOR\|MICRO\)_VERSION \([0-9]*\))/\2
   "$sdl2_src/CMakeLists.txt" | paste -sd.)
 sdl2=$root/$deps/sdl2-$sdl2_version
 toolchain=$root/cmake/toolchains/mingw-w64-x86_64.cmake
-if [ ! -f "$sdl2/built" ]; then
+# No sound (the game plays none), no SDL2main (the game's main is the
+# program's own), nothing else the game does not use; SDL2.dll carries its
+# C runtime pieces. What it was built with is kept beside it: other
+# settings build it again.
+sdl2_settings=(-DCMAKE_BUILD_TYPE=Release -DSDL_SHARED=ON -DSDL_STATIC=OFF
+  -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_AUDIO=OFF -DSDL_SENSOR=OFF
+  -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_HAPTIC=OFF
+  -DSDL_VULKAN=OFF -DSDL_OPENGLES=OFF -DCMAKE_SHARED_LINKER_FLAGS=-static-libgcc)
+if [ "$(cat "$sdl2/built" 2>/dev/null)" != "${sdl2_settings[*]}" ]; then
   echo "zarngolf: building SDL $sdl2_version for Windows" >&2
   start=$SECONDS
   rm -rf "$deps/sdl2-build" "$sdl2"
-  # No sound (the game plays none) and no SDL2main (the game's main is the
-  # program's own); SDL2.dll carries its C runtime pieces.
-  cmake -S "$sdl2_src" -B "$deps/sdl2-build" --toolchain "$toolchain" \
-    -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$sdl2" \
-    -DSDL_SHARED=ON -DSDL_STATIC=OFF -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON \
-    -DSDL_AUDIO=OFF -DCMAKE_SHARED_LINKER_FLAGS=-static-libgcc >&2
+  cmake -G Ninja -S "$sdl2_src" -B "$deps/sdl2-build" --toolchain "$toolchain" \
+    -DCMAKE_INSTALL_PREFIX="$sdl2" "${sdl2_settings[@]}" >&2
   cmake --build "$deps/sdl2-build" -j"$jobs" >&2
   cmake --install "$deps/sdl2-build" >&2
-  touch "$sdl2/built"
+  echo "${sdl2_settings[*]}" >"$sdl2/built"
   echo "zarngolf: SDL $sdl2_version built in $((SECONDS - start))s" >&2
 fi
 [ "$what" = deps ] && exit 0
@@ -99,7 +103,11 @@ version=$(sed -n 's/^project(zarngolf VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt
 # The zip needs the game alone; the tests come with build and test.
 tests=ON
 [ "$what" != zip ] || tests=OFF
-cmake -S . -B "$out" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
+# A folder configured by an older run with another generator starts afresh.
+if [ -f "$out/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$out/CMakeCache.txt"; then
+  rm -rf "$out/CMakeCache.txt" "$out/CMakeFiles"
+fi
+cmake -G Ninja -S . -B "$out" --toolchain "$toolchain" -DCMAKE_BUILD_TYPE=Release \
   -DSDL2_DIR="$sdl2/lib/cmake/SDL2" -DZARN_SDL12_INCLUDE_DIR="$root/$sdl12_src/include" \
   -DZARN_TESTS=$tests >&2
 start=$SECONDS
@@ -130,15 +138,29 @@ for f in "$folder"/*.exe "$folder"/*.dll; do
   [ -z "$bad" ] || { echo "zarngolf: $f imports $bad" >&2; exit 1; }
 done
 
+# The zip: the folder as it is, and nothing else.
+make_zip() {
+  zip=$out/zarngolf-$version-windows-x86_64.zip
+  rm -f "$zip"
+  (cd "$out" && zip -q -r -X "${zip##*/}" "${folder##*/}")
+  local want have
+  want=$(printf '%s\n' zarngolf.exe SDL2.dll README.txt LICENSE.txt LICENSE-SDL.txt \
+    images/{fonts,control,power,images,hole,splash,instructs}.bmp | sort)
+  have=$(unzip -Z1 "$zip" | grep -v '/$' | sed "s|^${folder##*/}/||" | sort)
+  [ "$want" = "$have" ] || {
+    echo "zarngolf: the zip holds other files than it should:" >&2
+    diff <(echo "$want") <(echo "$have") >&2
+    exit 1
+  }
+  echo "zarngolf: $zip" >&2
+}
+
 case "$what" in
   build)
     echo "zarngolf: the game is in $folder/" >&2
     ;;
   zip)
-    zip=$out/zarngolf-$version-windows-x86_64.zip
-    rm -f "$zip"
-    (cd "$out" && zip -q -r -X "${zip##*/}" "${folder##*/}")
-    echo "zarngolf: $zip" >&2
+    make_zip
     ;;
   test)
     # Wine in a prefix of its own, made afresh; without its mono and gecko
@@ -162,5 +184,6 @@ case "$what" in
     start=$SECONDS
     bash tests/windows/game_test.sh "$folder" docs/screenshots/splash.png
     echo "zarngolf: the game under Wine took $((SECONDS - start))s" >&2
+    make_zip
     ;;
 esac
