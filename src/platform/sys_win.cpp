@@ -300,8 +300,10 @@ bool settings_made;
 constexpr const wchar_t *pad_config = L"SDL_GAMECONTROLLERCONFIG";
 
 user_setting read_setting(const wchar_t *name) {
-  // An empty variable needs one character: its terminating null.
-  if (GetEnvironmentVariableW(name, nullptr, 0) == 0)
+  // An empty variable is set all the same.
+  SetLastError(0);
+  if (GetEnvironmentVariableW(name, nullptr, 0) == 0 &&
+      GetLastError() == ERROR_ENVVAR_NOT_FOUND)
     return {};
   return {true, variable(name)};
 }
