@@ -173,6 +173,10 @@ case "$what" in
     start=$SECONDS
     xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
       "$ZARN_WINE" wineboot -i >&2 || exit 1
+      # A program that crashes ends with its backtrace on stderr, rather
+      # than waiting for someone to close the crash window of Wine.
+      "$ZARN_WINE" reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog \
+        /t REG_DWORD /d 0 /f >&2 || exit 1
       echo "zarngolf: Wine prefix made in $((SECONDS))s" >&2
       status=0
       ctest --test-dir "$1" -LE "full|window" -j"$2" --output-on-failure \

@@ -373,7 +373,8 @@ SDL_Surface *SDL_CreateRGBSurfaceFrom(void *pixels, int width, int height,
 }
 
 void SDL_FreeSurface(SDL_Surface *s) {
-  if (!s)
+  // As SDL 1.2: each holder of a surface lets go once; the last frees it.
+  if (!s || --s->refcount > 0)
     return;
   if (!(s->flags & SDL_PREALLOC))
     std::free(s->pixels);
