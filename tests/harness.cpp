@@ -41,13 +41,30 @@ extern "C" const char *__ubsan_default_options() {
 }
 
 // The fixed clock: the generator's only call of time().
-extern "C" time_t time(time_t *t) noexcept {
+namespace {
+time_t fixed_time(time_t *t) {
   if (t)
     *t = harness::clock_now;
   if (harness::keep_clock_reads)
     harness::clock_reads.push_back(harness::clock_now);
   return harness::clock_now;
 }
+} // namespace
+#ifdef _WIN32
+// mingw's time() is an inline call of the C library's _time64, made through
+// its import pointer: the pointer is the one replaced.
+extern "C" {
+__time64_t (*__imp__time64)(__time64_t *) = fixed_time;
+}
+#else
+extern "C" time_t time(time_t *t) noexcept { return fixed_time(t); }
+#endif
+
+// Windows' C library turns "\n" into "\r\n" on a file opened as text; the
+// game's log is compared byte for byte.
+#ifndef O_BINARY
+#define O_BINARY 0
+#endif
 
 namespace harness {
 
@@ -62,7 +79,7 @@ struct Redirect {
     saved = dup(1);
     if (real_stdout < 0)
       real_stdout = saved;
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_BINARY, 0644);
     dup2(fd, 1);
     close(fd);
   }
@@ -235,15 +252,15 @@ template <class F> void in_dir(const std::string &dir, F f) {
 } // namespace
 
 std::string capture(const std::function<void()> &f) {
-  char tmpl[] = "/tmp/zarngolf-out-XXXXXX";
-  int fd = mkstemp(tmpl);
+  std::string tmpl = temp_template("zarngolf-out");
+  int fd = mkstemp(tmpl.data());
   close(fd);
   {
     Redirect redirect(tmpl);
     f();
   }
   std::string s = slurp(tmpl);
-  unlink(tmpl);
+  unlink(tmpl.c_str());
   return s;
 }
 
@@ -297,8 +314,8 @@ uint64_t hash_frame(const Frame &f) {
 }
 
 Sandbox::Sandbox() {
-  char tmpl[] = "/tmp/zarngolf-test-XXXXXX";
-  if (!mkdtemp(tmpl))
+  std::string tmpl = temp_template("zarngolf-test");
+  if (!mkdtemp(tmpl.data()))
     throw std::runtime_error("mkdtemp failed");
   dir = tmpl;
   fs::create_directory(images());
@@ -310,6 +327,12 @@ Sandbox::Sandbox() {
 Sandbox::~Sandbox() {
   std::error_code ec;
   fs::permissions(images(), fs::perms::owner_all, fs::perm_options::add, ec);
+#ifdef _WIN32
+  // Windows removes no read-only file.
+  for (const auto &e : fs::directory_iterator(images(), ec))
+    fs::permissions(e.path(), fs::perms::owner_write, fs::perm_options::add,
+                    ec);
+#endif
   fs::remove_all(dir, ec);
 }
 
@@ -376,7 +399,7 @@ Session::Session() {
   install_hooks({}, true);
   out_path_ = box.dir + "/stdout.txt";
   redirect_ = std::make_unique<Redirect>(out_path_);
-  back_ = fs::current_path();
+  back_ = fs::current_path().string();
   fs::current_path(box.dir);
   SDL_start();
   gfx_init();

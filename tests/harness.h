@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "portable.h"
+
 namespace harness {
 
 // What time() returns in the test program: the generator's seed.

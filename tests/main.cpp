@@ -6,6 +6,22 @@
 
 #include "harness.h"
 
+#ifdef _WIN32
+#include <filesystem>
+
+#include "desktop.h"
+
+// The Windows platform says once, on standard error, where it keeps the
+// handicap; said here, before any test reads standard error.
+void say_where_the_handicap_is_kept() {
+  harness::Sandbox box;
+  std::filesystem::path back = std::filesystem::current_path();
+  std::filesystem::current_path(box.dir);
+  sys_find_files();
+  std::filesystem::current_path(back);
+}
+#endif
+
 namespace {
 
 class Forwarder : public ::testing::TestEventListener {
@@ -63,6 +79,9 @@ private:
 
 int main(int argc, char **argv) {
   ::testing::InitGoogleTest(&argc, argv);
+#ifdef _WIN32
+  say_where_the_handicap_is_kept();
+#endif
   auto &listeners = ::testing::UnitTest::GetInstance()->listeners();
   listeners.Append(
       new Forwarder(listeners.Release(listeners.default_result_printer())));

@@ -2,10 +2,17 @@
 // root's rights, the program's memory, and figure lines for the record.
 #pragma once
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h, which it needs.
+#include <malloc.h>
+#include <psapi.h>
+#else
 #include <grp.h>
 #include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstdarg>
 #include <cstdio>
@@ -30,6 +37,7 @@ inline long size(const char *name, long quick, long full) {
   return std::getenv("ZARN_FULL") ? full : quick;
 }
 
+#ifndef _WIN32
 // Runs f in a forked child; the child's exit status, or 98 if it died.
 inline int in_child(const std::function<int()> &f) {
   std::fflush(stdout);
@@ -59,6 +67,7 @@ inline int as_nobody(const std::function<int()> &f) {
     return f();
   });
 }
+#endif
 
 struct Memory {
   long rss_kb = 0;  // resident now
@@ -68,6 +77,18 @@ struct Memory {
 
 inline Memory memory_now() {
   Memory m;
+#ifdef _WIN32
+  PROCESS_MEMORY_COUNTERS pmc{};
+  if (GetProcessMemoryInfo(GetCurrentProcess(), &pmc, sizeof pmc)) {
+    m.rss_kb = static_cast<long>(pmc.WorkingSetSize / 1024);
+    m.peak_kb = static_cast<long>(pmc.PeakWorkingSetSize / 1024);
+  }
+  // The C library's heap, block by block: what is handed out.
+  _HEAPINFO h{};
+  while (_heapwalk(&h) == _HEAPOK)
+    if (h._useflag == _USEDENTRY)
+      m.heap += h._size;
+#else
   std::ifstream status("/proc/self/status");
   for (std::string line; std::getline(status, line);) {
     if (line.rfind("VmRSS:", 0) == 0)
@@ -82,6 +103,7 @@ inline Memory memory_now() {
   struct mallinfo2 mi = mallinfo2();
   m.heap = mi.uordblks + mi.hblkhd; // small blocks and mapped large ones
 #endif
+#endif
   return m;
 }
 
@@ -89,8 +111,9 @@ inline Memory memory_now() {
 // its per-thread cache as in use: up to 7 blocks of each of 64 sizes up to
 // 1032 bytes. The sanitizers' count is exact, and so is glibc's with
 // GLIBC_TUNABLES=glibc.malloc.tcache_count=0 (the `full` runs set it).
+// Windows' C library counts block by block, as the sanitizers do.
 inline size_t heap_noise() {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(_WIN32)
   return 0;
 #else
   const char *t = std::getenv("GLIBC_TUNABLES");
@@ -120,7 +143,14 @@ inline const char *build_kind() {
 }
 
 // A figure of a run, on standard error, for docs/reliability.md.
-__attribute__((format(printf, 1, 2))) inline void note(const char *fmt, ...) {
+#ifdef _WIN32
+// mingw's own printf, which knows %zu, as libstdc++ asks for.
+#define ZARN_NOTE_FORMAT gnu_printf
+#else
+#define ZARN_NOTE_FORMAT printf
+#endif
+__attribute__((format(ZARN_NOTE_FORMAT, 1, 2))) inline void
+note(const char *fmt, ...) {
   std::fprintf(stderr, "reliability: ");
   va_list ap;
   va_start(ap, fmt);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "portable.h"
+
 namespace rules {
 
 // The sines of 0, 5, ... 90 degrees to four places, as the game keeps them.

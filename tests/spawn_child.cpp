@@ -1,5 +1,141 @@
 #include "spawn_child.h"
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include <cstdlib>
+
+#include "sys_win.h"
+
+namespace {
+
+// One argument as the C library's start-up splits the command line again:
+// quoted when it holds blanks or quotes, backslashes doubled before a quote.
+std::wstring quoted(const std::wstring &arg) {
+  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos)
+    return arg;
+  std::wstring q = L"\"";
+  size_t slashes = 0;
+  for (wchar_t c : arg) {
+    if (c == L'\\') {
+      slashes++;
+      continue;
+    }
+    q.append(c == L'"' ? 2 * slashes + 1 : slashes, L'\\');
+    slashes = 0;
+    q += c;
+  }
+  q.append(2 * slashes, L'\\');
+  return q + L"\"";
+}
+
+// A temporary file the child writes to, through an inherited handle of its
+// own; this program reads it by name, with a file position of its own.
+struct Capture {
+  std::wstring name;
+  HANDLE child = INVALID_HANDLE_VALUE;
+  Capture() {
+    wchar_t dir[MAX_PATH], file[MAX_PATH];
+    GetTempPathW(MAX_PATH, dir);
+    GetTempFileNameW(dir, L"zgc", 0, file);
+    name = file;
+    SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+    child = CreateFileW(file, GENERIC_WRITE,
+                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                        &sa, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY, nullptr);
+  }
+  ~Capture() {
+    CloseHandle(child);
+    DeleteFileW(name.c_str());
+  }
+  Capture(const Capture &) = delete;
+  Capture &operator=(const Capture &) = delete;
+  std::string text() const {
+    std::string s;
+    HANDLE h =
+        CreateFileW(name.c_str(), GENERIC_READ,
+                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                    nullptr, OPEN_EXISTING, 0, nullptr);
+    char buf[4096];
+    DWORD n;
+    while (ReadFile(h, buf, sizeof buf, &n, nullptr) && n > 0)
+      s.append(buf, n);
+    CloseHandle(h);
+    return s;
+  }
+};
+
+} // namespace
+
+std::vector<std::string> environment_now() {
+  std::vector<std::string> env;
+  wchar_t *block = GetEnvironmentStringsW();
+  for (wchar_t *v = block; *v; v += wcslen(v) + 1)
+    env.push_back(sys_utf8(v));
+  FreeEnvironmentStringsW(block);
+  return env;
+}
+
+ChildRun run_child(const std::vector<std::string> &argv, const std::string &dir,
+                   const std::vector<std::string> *env, unsigned timeout_ms,
+                   const char *until) {
+  ChildRun r;
+  std::wstring line;
+  for (const std::string &a : argv)
+    line += (line.empty() ? L"" : L" ") + quoted(sys_wide(a));
+  std::wstring block;
+  if (env) {
+    for (const std::string &v : *env)
+      block += sys_wide(v) + L'\0';
+    block += L'\0';
+  }
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE in =
+      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa,
+                  OPEN_EXISTING, 0, nullptr);
+  Capture out, err;
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = in;
+  si.hStdOutput = out.child;
+  si.hStdError = err.child;
+  PROCESS_INFORMATION pi{};
+  std::wstring where = sys_wide(dir);
+  r.started =
+      CreateProcessW(sys_wide(argv[0]).c_str(), line.data(), nullptr, nullptr,
+                     TRUE, CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
+                     env ? block.data() : nullptr,
+                     where.empty() ? nullptr : where.c_str(), &si, &pi);
+  if (r.started) {
+    ULONGLONG end = GetTickCount64() + timeout_ms;
+    for (;;) {
+      ULONGLONG now = GetTickCount64();
+      DWORD wait = until ? 50 : timeout_ms;
+      r.ended =
+          now < end && WaitForSingleObject(pi.hProcess, wait) == WAIT_OBJECT_0;
+      if (r.ended || now >= end || !until ||
+          out.text().find(until) != std::string::npos)
+        break;
+    }
+    if (!r.ended) {
+      TerminateProcess(pi.hProcess, 1000);
+      WaitForSingleObject(pi.hProcess, INFINITE);
+    }
+    DWORD code = 0;
+    GetExitCodeProcess(pi.hProcess, &code);
+    r.status = code;
+    CloseHandle(pi.hThread);
+    CloseHandle(pi.hProcess);
+    r.out = out.text();
+    r.err = err.text();
+  } else {
+    r.err = "CreateProcess failed with error " + std::to_string(GetLastError());
+  }
+  CloseHandle(in);
+  return r;
+}
+#else
 #include <unistd.h>
 
 #include <vector>
@@ -37,3 +173,4 @@ int exec_child(const char *path, char *const argv[]) {
   std::vector<char *> words = emulated(path, argv);
   return execv(emulator[0], words.data());
 }
+#endif

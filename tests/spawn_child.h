@@ -5,6 +5,31 @@
 // through the emulator the tests themselves run under.
 #pragma once
 
+#ifdef _WIN32
+// On Windows the tests run under Wine themselves when cross-built, and so
+// do their children: a child is started with CreateProcess, nothing in
+// front of it.
+#include <string>
+#include <vector>
+
+struct ChildRun {
+  bool started = false;
+  bool ended = false; // by itself, within the time given
+  unsigned long status = 0;
+  std::string out, err; // standard output and standard error
+};
+
+// Runs argv (argv[0] the program's path) in `dir` with the environment
+// `env` ("NAME=value" each; this program's own when null), standard input
+// empty, standard output and error kept apart; waits up to `timeout_ms`, or
+// until its standard output holds `until`, then ends it (status 1000).
+ChildRun run_child(const std::vector<std::string> &argv, const std::string &dir,
+                   const std::vector<std::string> *env = nullptr,
+                   unsigned timeout_ms = 60000, const char *until = nullptr);
+
+// This program's environment, "NAME=value" each.
+std::vector<std::string> environment_now();
+#else
 #include <spawn.h>
 #include <sys/types.h>
 
@@ -20,3 +45,4 @@ int spawn_child(pid_t *pid, const char *path,
 // hand that changes itself (its user, its descriptors) before it becomes the
 // program. Returns only if that failed.
 int exec_child(const char *path, char *const argv[]);
+#endif

@@ -154,6 +154,9 @@ TEST(BadPictures, ANeededPictureSmallerThanItsLayoutStopsTheGame) {
 }
 
 TEST(BadPictures, AnUnreadablePictureSaysPermissionDenied) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs another user (uid 65534) to lock a file from";
+#else
   int code = reliability::as_nobody([] {
     Stopped s = start_with("control.bmp", [](const std::string &p) {
       chmod(fs::path(p).parent_path().parent_path().c_str(), 0755);
@@ -168,6 +171,7 @@ TEST(BadPictures, AnUnreadablePictureSaysPermissionDenied) {
     return ok ? 0 : 1;
   });
   EXPECT_EQ(code, 0);
+#endif
 }
 
 bool all_black(const harness::Frame &f) {

@@ -2,11 +2,17 @@
 // killed while it stores the handicap.
 #include <gtest/gtest.h>
 
+#ifdef _WIN32
+#include <windows.h>
+// After windows.h.
+#include <io.h>
+#else
 #include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
 #include <filesystem>
@@ -88,16 +94,39 @@ TEST(HandicapFile, ADirectoryInItsPlaceIsNeitherReadNorReplaced) {
   EXPECT_TRUE(still_directory);
 }
 
+std::string cfg_path(const harness::Sandbox &b) {
+  return b.images() + "/Zarn.cfg";
+}
+
+std::string read_file(const std::string &path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// sys_store_file's result and what it said on standard error.
+std::pair<int, std::string> store_saying(const std::string &path) {
+  std::string err_path = harness::temp_template("zarngolf-stderr");
+  int fd = mkstemp(err_path.data());
+  std::fflush(stderr);
+  int saved = dup(2);
+  dup2(fd, 2);
+  int r = sys_store_file(path.c_str(), "#28#", 4);
+  std::fflush(stderr);
+  dup2(saved, 2);
+  close(saved);
+  close(fd);
+  std::string said = read_file(err_path);
+  fs::remove(err_path);
+  return {r, said};
+}
+
+#ifndef _WIN32
 // The outcome of a run as uid 65534 with the sandbox made so by `lock`.
 struct LockedCase {
   const char *name;
   std::function<void(const harness::Sandbox &)> lock;
   const char *start_log; // from the handicap line to the first ball line
 };
-
-std::string cfg_path(const harness::Sandbox &b) {
-  return b.images() + "/Zarn.cfg";
-}
 
 const LockedCase locked_cases[] = {
     {"an unreadable file",
@@ -210,11 +239,6 @@ TEST(HandicapFile, ARoundEndStoreThatFailsLetsTheNextRoundPlay) {
 // --- Links, other names, other owners --------------------------------------
 
 const int NOBODY = 65534;
-
-std::string read_file(const std::string &path) {
-  std::ifstream f(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(f), {});
-}
 
 // What is wrong with the files of a store case; empty if nothing.
 using FileCheck = std::function<std::string(const harness::Sandbox &)>;
@@ -411,23 +435,6 @@ TEST(HandicapStore, KeepsLinksOtherNamesAndOwners) {
 
 // --- What a store that fails says ------------------------------------------
 
-// sys_store_file's result and what it said on standard error.
-std::pair<int, std::string> store_saying(const std::string &path) {
-  char err_path[] = "/tmp/zarngolf-stderr-XXXXXX";
-  int fd = mkstemp(err_path);
-  std::fflush(stderr);
-  int saved = dup(2);
-  dup2(fd, 2);
-  int r = sys_store_file(path.c_str(), "#28#", 4);
-  std::fflush(stderr);
-  dup2(saved, 2);
-  close(saved);
-  close(fd);
-  std::string said = read_file(err_path);
-  unlink(err_path);
-  return {r, said};
-}
-
 // A player whose handicap is not kept learns it from one line on standard
 // error naming the file and the reason; a store that works says nothing.
 TEST(HandicapStore, AFailedStoreSaysWhyAndWhichFile) {
@@ -616,5 +623,219 @@ TEST(HandicapKill, AKillWhileStoringLeavesTheOldValueOrTheNew) {
     EXPECT_TRUE(fs::is_symlink(cfg_path(box)) == (file != cfg_path(box)));
   }
 }
+
+#else
+// --- On Windows
+// --------------------------------------------------------------- Windows has
+// no other users to run as here (Wine runs as root, whom no permission stops),
+// no symbolic links a player makes, and no fork: the player locks a file with
+// its read-only attribute, and the kill test's writer is a child started with
+// CreateProcess that ends itself with TerminateProcess.
+
+bool read_only(const std::string &path) {
+  DWORD a = GetFileAttributesW(fs::path(path).c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_READONLY);
+}
+
+void set_attributes(const std::string &path, DWORD attributes) {
+  SetFileAttributesW(fs::path(path).c_str(), attributes);
+}
+
+// Temporary files of the store left in `folder`, removed.
+int temporary_files_removed(const std::string &folder) {
+  int n = 0;
+  for (const auto &e : fs::directory_iterator(folder)) {
+    std::string name = e.path().filename().string();
+    if (name.rfind("Zarn.cfg.", 0) == 0) {
+      n++;
+      set_attributes(e.path().string(), FILE_ATTRIBUTE_NORMAL);
+      fs::remove(e.path());
+    }
+  }
+  return n;
+}
+
+TEST(HandicapFile, ALockedFileOrDirectoryIsLeftAsItWas) {
+  GTEST_SKIP() << "needs another user (uid 65534); on Windows a read-only "
+                  "file is HandicapFile.ALockedFileKeepsItsValueAndItsMode";
+}
+
+// A read-only file: the store says it cannot, the file keeps its value and
+// stays read-only, and nothing is left beside it.
+TEST(HandicapFile, ALockedFileKeepsItsValueAndItsMode) {
+  harness::Sandbox box;
+  box.write_cfg("#15#");
+  set_attributes(cfg_path(box), FILE_ATTRIBUTE_READONLY);
+  fs::path back = fs::current_path();
+  fs::current_path(box.dir);
+  handicap = 28;
+  std::string out = harness::capture(write_handicap);
+  fs::current_path(back);
+  EXPECT_EQ(out, "bombed out writing handicap\n");
+  EXPECT_EQ(box.read_cfg(), "#15#");
+  EXPECT_TRUE(read_only(cfg_path(box)));
+  EXPECT_EQ(temporary_files_removed(box.images()), 0)
+      << "a temporary file was left";
+  set_attributes(cfg_path(box), FILE_ATTRIBUTE_NORMAL);
+}
+
+// With the handicap file read-only a whole round is played, the store at
+// its end fails, and the next round reads the handicap the file still holds.
+TEST(HandicapFile, ARoundEndStoreThatFailsLetsTheNextRoundPlay) {
+  harness::clock_now = 1700002000;
+  scripted::Player p;
+  p.rounds = 2;
+  harness::Setup setup;
+  setup.cfg = "#15#";
+  setup.keep_frames = false;
+  setup.prepare = [](const harness::Sandbox &b) {
+    set_attributes(cfg_path(b), FILE_ATTRIBUTE_READONLY);
+  };
+  // The player knows a round end by its last line, which here is the
+  // failed store: after the second round, quit for it.
+  int quitting = 0;
+  setup.more = [&](const std::string &fresh) {
+    std::optional<harness::Step> s = p(fresh);
+    if (p.verdicts.size() < 2)
+      return s;
+    return std::optional(press(quitting++ ? BUTTON_Y : BUTTON_SELECT));
+  };
+  harness::Result r = harness::play({press(BUTTON_B)}, setup);
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(p.verdicts.size(), 2u);
+  EXPECT_EQ(p.verdicts[0].line, "UNDER PAR");
+  EXPECT_NE(r.out.find("UNDER PAR\nbombed out writing handicap\n"),
+            std::string::npos);
+  EXPECT_EQ(p.verdicts[1].handicap, 15);
+  EXPECT_EQ(r.cfg, "#15#");
+}
+
+TEST(HandicapStore, KeepsLinksOtherNamesAndOwners) {
+  GTEST_SKIP() << "symbolic links and other owners; on Windows attributes "
+                  "and second names are WindowsStore's tests";
+}
+
+// A player whose handicap is not kept learns it from one line on standard
+// error naming the file (as Windows writes it) and the reason; a store that
+// works says nothing.
+TEST(HandicapStore, AFailedStoreSaysWhyAndWhichFile) {
+  struct {
+    const char *name;
+    std::function<void(const harness::Sandbox &)> make;
+    const char *reason; // empty: the store works
+  } cases[] = {
+      {"a plain file", [](const harness::Sandbox &b) { b.write_cfg("#15#"); },
+       ""},
+      {"a read-only file",
+       [](const harness::Sandbox &b) {
+         b.write_cfg("#15#");
+         set_attributes(cfg_path(b), FILE_ATTRIBUTE_READONLY);
+       },
+       "the file is read-only"},
+      {"a folder in its place",
+       [](const harness::Sandbox &b) { fs::create_directory(cfg_path(b)); },
+       "Is a directory"},
+      {"a folder that is not there",
+       [](const harness::Sandbox &b) { fs::remove_all(b.images()); },
+       "No such file or directory"},
+  };
+  for (auto &c : cases) {
+    SCOPED_TRACE(c.name);
+    harness::Sandbox box;
+    c.make(box);
+    auto [r, said] = store_saying(cfg_path(box));
+    std::string shown = fs::path(cfg_path(box)).make_preferred().string();
+    if (*c.reason) {
+      EXPECT_EQ(r, -1);
+      EXPECT_EQ(said.rfind("zarngolf: cannot store " + shown + ": ", 0), 0u)
+          << said;
+      EXPECT_NE(said.find(c.reason), std::string::npos) << said;
+      EXPECT_EQ(said.find('\n'), said.size() - 1) << said;
+    } else {
+      EXPECT_EQ(r, 0);
+      EXPECT_EQ(said, "");
+      EXPECT_EQ(box.read_cfg(), "#28#");
+    }
+    if (fs::exists(cfg_path(box)))
+      set_attributes(cfg_path(box), FILE_ATTRIBUTE_NORMAL);
+  }
+}
+
+struct KillCase {
+  const char *name;
+  std::function<void(const harness::Sandbox &)> prepare;
+  const char *commit; // the step after which the new value is there
+  DWORD attributes;   // the file's, kept through every store
+};
+
+const KillCase kill_cases[] = {
+    {"a plain file, replaced", [](const harness::Sandbox &) {}, "replace",
+     FILE_ATTRIBUTE_ARCHIVE},
+    {"a hidden file, replaced",
+     [](const harness::Sandbox &b) {
+       set_attributes(cfg_path(b), FILE_ATTRIBUTE_HIDDEN);
+     },
+     "replace", FILE_ATTRIBUTE_HIDDEN},
+    {"a file with a second name, rewritten in place",
+     [](const harness::Sandbox &b) {
+       CreateHardLinkW(fs::path(b.dir + "/backup.cfg").c_str(),
+                       fs::path(cfg_path(b)).c_str(), nullptr);
+     },
+     "write", FILE_ATTRIBUTE_ARCHIVE},
+};
+
+// A store stopped after each of its steps in turn, as a crash or the task
+// manager would stop it, leaves the whole old value until the step that
+// commits the new one, and the whole new value from then on; never an empty
+// or a mixed file. At most one temporary file is left, beside the file.
+TEST(HandicapKill, AKillWhileStoringLeavesTheOldValueOrTheNew) {
+  for (const KillCase &c : kill_cases) {
+    SCOPED_TRACE(c.name);
+    harness::Sandbox box;
+    box.write_cfg("#11#");
+    c.prepare(box);
+    bool committed = false, finished = false;
+    int stop = 0;
+    for (; !finished && stop < 40; stop++) {
+      {
+        // In place: a second name stays one.
+        std::fstream f(cfg_path(box),
+                       std::ios::binary | std::ios::in | std::ios::out);
+        f << "#11#";
+      }
+      ChildRun run = run_child(
+          {ZARN_HANDICAP_WRITER, box.dir, "22", std::to_string(stop)}, "");
+      std::vector<std::string> steps;
+      std::istringstream lines(run.out);
+      for (std::string line; std::getline(lines, line);)
+        steps.push_back(line);
+      finished = !steps.empty() && steps.back() == "done";
+      bool killed = run.ended && run.status == 137;
+      ASSERT_TRUE(killed || (finished && run.status == 0))
+          << "stop " << stop << ", status " << run.status << ":\n"
+          << run.out << run.err;
+      ASSERT_EQ(steps.size(), static_cast<size_t>(stop) + 1) << run.out;
+      const std::string &last = steps.back();
+      committed = committed || last == c.commit;
+      std::string want = committed || finished ? "#22#" : "#11#";
+      EXPECT_EQ(read_file(cfg_path(box)), want)
+          << "stopped after \"" << last << "\":\n"
+          << run.out;
+      if (std::string(c.commit) == "write") {
+        EXPECT_EQ(read_file(box.dir + "/backup.cfg"), want)
+            << "through its second name";
+      }
+      DWORD a = GetFileAttributesW(fs::path(cfg_path(box)).c_str());
+      EXPECT_EQ(a & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_READONLY),
+                c.attributes & FILE_ATTRIBUTE_HIDDEN)
+          << "stopped after \"" << last << "\"";
+      EXPECT_LE(temporary_files_removed(box.images()), 1)
+          << "stopped after \"" << last << "\"";
+    }
+    EXPECT_TRUE(finished) << "the store never ended";
+    EXPECT_TRUE(committed) << "never took the step \"" << c.commit << "\"";
+  }
+}
+#endif
 
 } // namespace

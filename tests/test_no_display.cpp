@@ -2,14 +2,17 @@
 // headless was asked for by name.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,24 +20,20 @@
 #include "harness.h"
 #include "spawn_child.h"
 
+#ifndef _WIN32
 extern char **environ;
+#endif
 
 namespace {
 
-struct Child {
-  pid_t pid = -1;
-  int out = -1, err = -1;
-};
-
-// The game binary in `dir`, with the environment of this program less any
-// display and video driver, plus SDL_VIDEODRIVER=driver when given, the
-// variables `more` ("NAME=value", or "NAME" to unset) and the arguments.
-Child start_game(const std::string &dir, std::optional<std::string> driver,
-                 const std::vector<std::string> &more = {},
-                 std::vector<std::string> args = {}) {
+// This program's environment less any display and video driver, plus
+// SDL_VIDEODRIVER=driver when given and the variables `more` ("NAME=value",
+// or "NAME" to unset).
+std::vector<std::string> game_environment(std::optional<std::string> driver,
+                                          const std::vector<std::string> &more,
+                                          const std::vector<std::string> &now) {
   std::vector<std::string> env;
-  for (char **e = environ; *e; e++) {
-    std::string v = *e;
+  for (const std::string &v : now) {
     bool dropped = false;
     for (const char *name : {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER=",
                              "SDL_AUDIODRIVER=", "ASAN_OPTIONS="})
@@ -58,6 +57,98 @@ Child start_game(const std::string &dir, std::optional<std::string> driver,
     std::erase_if(
         env, [&](const std::string &v) { return v.rfind(m + "=", 0) == 0; });
   }
+  return env;
+}
+
+// A run that ends by itself: its output, its errors and its status.
+struct Ended {
+  std::string out, err;
+  int status = -1;
+};
+
+#ifdef _WIN32
+// The game binary in `dir`, as game_environment() says, with the arguments;
+// run to its end (a minute at most).
+Ended run_game(const std::string &dir, std::optional<std::string> driver,
+               const std::vector<std::string> &more = {},
+               std::vector<std::string> args = {}) {
+  std::vector<std::string> env =
+      game_environment(driver, more, environment_now());
+  args.insert(args.begin(), ZARN_GAME_BIN);
+  ChildRun r = run_child(args, dir, &env);
+  return {r.out, r.err, r.ended ? static_cast<int>(r.status) : -1};
+}
+
+TEST(NoDisplay, WithoutADisplayTheGameSaysSoAndStops) {
+  GTEST_SKIP() << "Windows always gives a program a desktop: there is no "
+                  "DISPLAY to take away";
+}
+
+// Started with the dummy driver it logs up to the joystick and waits at the
+// title screen until it is ended (Windows has no SIGTERM for SDL to turn
+// into a close: it is ended from outside once it has said so much).
+TEST(NoDisplay, AHeadlessDriverAskedForByNameRunsAndWaits) {
+  harness::Sandbox box;
+  std::vector<std::string> env =
+      game_environment(std::string("dummy"), {}, environment_now());
+  ChildRun r =
+      run_child({ZARN_GAME_BIN}, box.dir, &env, 60000, "joystick init\n");
+  ASSERT_TRUE(r.started) << r.err;
+  EXPECT_FALSE(r.ended) << "it should wait at the title screen; status "
+                        << r.status << "\n"
+                        << r.err;
+  EXPECT_EQ(r.out, "init done\nvideo mode set\njoystick init\n");
+  EXPECT_EQ(r.err.find("no display"), std::string::npos) << r.err;
+}
+
+TEST(ClearWords, NoDisplayNamesTheDisplayItCouldNotOpen) {
+  GTEST_SKIP() << "no DISPLAY on Windows";
+}
+
+// A copy of the program in a folder without images/: it says where it
+// looked and how to keep its files, before any window.
+TEST(ClearWords, StartedWithoutImagesItSaysHowToRunItBeforeAnyWindow) {
+  harness::Sandbox box;
+  namespace fs = std::filesystem;
+  fs::path alone = fs::path(box.dir) / "alone";
+  fs::create_directory(alone);
+  fs::path game = ZARN_GAME_BIN;
+  for (const auto &e : fs::directory_iterator(game.parent_path()))
+    if (e.path().extension() == ".dll")
+      fs::copy_file(e.path(), alone / e.path().filename());
+  fs::copy_file(game, alone / "zarngolf.exe");
+  std::vector<std::string> env =
+      game_environment(std::string("dummy"), {}, environment_now());
+  // Started from a folder without images/ too.
+  fs::path elsewhere = fs::path(box.dir) / "elsewhere";
+  fs::create_directory(elsewhere);
+  ChildRun r =
+      run_child({(alone / "zarngolf.exe").string()}, elsewhere.string(), &env);
+  EXPECT_TRUE(r.ended);
+  EXPECT_EQ(r.status, 1u);
+  EXPECT_EQ(r.out, "") << "SDL was started";
+  EXPECT_NE(r.err.find("no images folder beside " + alone.string()),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("images folder beside it"), std::string::npos) << r.err;
+}
+#else
+
+struct Child {
+  pid_t pid = -1;
+  int out = -1, err = -1;
+};
+
+// The game binary in `dir`, with the environment of this program less any
+// display and video driver, plus SDL_VIDEODRIVER=driver when given, the
+// variables `more` ("NAME=value", or "NAME" to unset) and the arguments.
+Child start_game(const std::string &dir, std::optional<std::string> driver,
+                 const std::vector<std::string> &more = {},
+                 std::vector<std::string> args = {}) {
+  std::vector<std::string> now;
+  for (char **e = environ; *e; e++)
+    now.push_back(*e);
+  std::vector<std::string> env = game_environment(driver, more, now);
   std::vector<char *> envp;
   for (std::string &v : env)
     envp.push_back(v.data());
@@ -161,12 +252,6 @@ TEST(NoDisplay, AHeadlessDriverAskedForByNameRunsAndWaits) {
   }
 }
 
-// A run that ends by itself: its output, its errors and its status.
-struct Ended {
-  std::string out, err;
-  int status = -1;
-};
-
 Ended run_to_end(Child r) {
   Ended e;
   bool ended = read_from(r.out, e.out) && read_from(r.err, e.err);
@@ -204,6 +289,13 @@ TEST(ClearWords, StartedWithoutImagesItSaysHowToRunItBeforeAnyWindow) {
   EXPECT_NE(e.err.find("installed zarngolf"), std::string::npos) << e.err;
 }
 
+Ended run_game(const std::string &dir, std::optional<std::string> driver,
+               const std::vector<std::string> &more = {},
+               std::vector<std::string> args = {}) {
+  return run_to_end(start_game(dir, driver, more, args));
+}
+#endif
+
 TEST(ClearWords, HelpVersionAndUnknownOptions) {
   harness::Sandbox box;
   struct Case {
@@ -222,7 +314,7 @@ TEST(ClearWords, HelpVersionAndUnknownOptions) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args[0]);
     // No display at all: an answer that tried to open a window would fail.
-    Ended e = run_to_end(start_game(box.dir, std::nullopt, {}, c.args));
+    Ended e = run_game(box.dir, std::nullopt, {}, c.args);
     EXPECT_EQ(e.status, c.status) << e.err;
     // An answer asked for goes to standard output (`zarngolf --help | less`);
     // a mistake goes to standard error and leaves standard output empty.

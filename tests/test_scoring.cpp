@@ -2,8 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -303,7 +301,14 @@ TEST_F(Scoring, ReadingTheHandicapFile) {
       {"garbage", "garbage", false, 33, ""},
       {"empty", "", false, 33, ""},
       {"# without a number", "#x#", false, 33, ""},
+  // glibc opens a directory for reading (and reads nothing from it);
+  // Windows' C library does not.
+#ifdef _WIN32
+      {"a directory in its place", std::nullopt, true, 33,
+       "bombed out loading handicap\n"},
+#else
       {"a directory in its place", std::nullopt, true, 33, ""},
+#endif
   };
   for (auto &c : cases) {
     SCOPED_TRACE(c.name);
@@ -334,12 +339,16 @@ TEST_F(Scoring, StoringTheHandicapFile) {
   EXPECT_EQ(s.out(), "");
   // Stored by a rename: nothing else is left in the directory.
   for (const auto &e : fs::directory_iterator("images")) {
-    std::string name = e.path().filename();
+    std::string name = e.path().filename().string();
     EXPECT_TRUE(name == "Zarn.cfg" || e.path().extension() == ".bmp") << name;
   }
 }
 
 TEST_F(Scoring, StoringKeepsTheFilesPermissions) {
+#ifdef _WIN32
+  GTEST_SKIP() << "POSIX permission bits; Windows keeps attributes instead "
+                  "(WindowsStore.AStoreKeepsTheFilesAttributes)";
+#endif
   s.box.write_cfg("#10#");
   chmod("images/Zarn.cfg", 0640);
   handicap = 9;
@@ -366,6 +375,10 @@ TEST_F(Scoring, AStoreThatCannotBeMadeSaysSoAndKeepsTheOld) {
 // The player's own file in a folder that takes no new file: stored in place,
 // as the plain rewrite stores it.
 TEST(ReadOnlyImages, TheFileIsRewrittenAndPlayGoesOn) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs another user (uid 65534) for whom the folder is "
+                  "read-only";
+#else
   int code = reliability::as_nobody([] {
     harness::Setup setup;
     setup.cfg = "#15#";
@@ -380,6 +393,7 @@ TEST(ReadOnlyImages, TheFileIsRewrittenAndPlayGoesOn) {
     return ok ? 0 : 1;
   });
   EXPECT_EQ(code, 0);
+#endif
 }
 
 } // namespace

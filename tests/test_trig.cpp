@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <numbers>
 #include <string>
 
 #include "harness.h"
@@ -88,7 +89,8 @@ TEST(AngleTables, EveryAngleOfTheDomainMatchesTheRealFunctionsToATableStep) {
       c = cosine(a);
       s = sine(a);
     });
-    double rad = a * M_PI / 180.0, step5 = 5 * M_PI / 180.0;
+    double rad = a * std::numbers::pi / 180.0,
+           step5 = 5 * std::numbers::pi / 180.0;
     EXPECT_NEAR(c, std::cos(rad), std::sin(step5) + 1e-3) << a;
     EXPECT_NEAR(s, std::sin(rad), std::sin(step5) + 1e-3) << a;
   }

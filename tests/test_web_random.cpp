@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 
+#include "portable.h"
 #include "web/glibc_random.h"
 
 namespace {
@@ -15,7 +16,17 @@ const unsigned seeds[] = {0u,          1u,          2u,
                           42u,         1700000000u, 1765800000u,
                           0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu};
 
+// On Windows the copy is the C library's generator itself (the platform
+// layer supplies it), so there is nothing beside it to compare with.
+#ifdef _WIN32
+#define SKIP_WITHOUT_GLIBC()                                                   \
+  GTEST_SKIP() << "no glibc here: the game's srandom/rand are this copy"
+#else
+#define SKIP_WITHOUT_GLIBC()
+#endif
+
 TEST(WebRandom, DrawForDrawAsGlibc) {
+  SKIP_WITHOUT_GLIBC();
   for (unsigned seed : seeds) {
     srandom(seed);
     glibc_srandom(seed);
@@ -29,6 +40,7 @@ TEST(WebRandom, DrawForDrawAsGlibc) {
 }
 
 TEST(WebRandom, ReseedingStartsAfresh) {
+  SKIP_WITHOUT_GLIBC();
   // The game seeds at every hole, part-way through the previous sequence.
   srandom(1700000000u);
   glibc_srandom(1700000000u);

@@ -10,6 +10,14 @@
 
 #include "buttons.h"
 
+#ifdef _WIN32
+// Windows' C library has neither srandom nor random, and its rand() is
+// another generator: the Windows build draws from glibc's, as the console
+// does (src/platform/web/libc_random.cpp).
+extern "C" void srandom(unsigned seed);
+extern "C" long random(void);
+#endif
+
 // The command line, before anything else: --help and --version answer on
 // stderr and exit 0; any other argument is named on stderr with a pointer to
 // --help, exit 2. Without arguments it does nothing.

@@ -4,7 +4,11 @@
 #include "vpad.h"
 
 #include <cstddef>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <dlfcn.h>
+#endif
 
 #include "sdl2_joystick.h"
 
@@ -48,17 +52,35 @@ sdl2::Uint32 started;
 
 // SDL 2's function SDL_f, looked up in that library by name as the type
 // sdl2::f: the program never links SDL 2 itself.
+#ifdef _WIN32
+// On Windows the game's SDL 2 is SDL2.dll beside the program.
+#define SDL2(f)                                                                \
+  (*reinterpret_cast<sdl2::f *>(reinterpret_cast<void *>(                      \
+      GetProcAddress(static_cast<HMODULE>(lib), "SDL_" #f))))
+void *open_sdl2(std::string *why) {
+  HMODULE m = LoadLibraryW(L"SDL2.dll");
+  if (!m)
+    *why = "SDL2.dll not found (Windows error " +
+           std::to_string(GetLastError()) + ")";
+  return m;
+}
+#else
 #define SDL2(f) (*reinterpret_cast<sdl2::f *>(dlsym(lib, "SDL_" #f)))
+void *open_sdl2(std::string *why) {
+  void *l = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
+  if (!l)
+    *why = dlerror();
+  return l;
+}
+#endif
 
 } // namespace
 
 std::string attach(const Shape &shape, std::string *why) {
   if (!lib)
-    lib = dlopen("libSDL2-2.0.so.0", RTLD_NOW | RTLD_LOCAL);
-  if (!lib) {
-    *why = dlerror();
+    lib = open_sdl2(why);
+  if (!lib)
     return "";
-  }
   if (SDL2(InitSubSystem)(sdl2::INIT_JOYSTICK) < 0) {
     *why = SDL2(GetError)();
     return "";

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# The Windows game under Wine on a private X server, as a player has it: the
+# unpacked folder (zarngolf.exe, SDL2.dll, images/), started from another
+# folder with its output redirected. Its log says "init done", its window is
+# 960 x 720 and shows the native game's title screen pixel for pixel, B
+# gives the first hole, closing the window ends it with status 0, and the
+# handicap file it names on standard error holds the handicap the round
+# began with.
+#
+#   game_test.sh GAME-FOLDER NATIVE-SPLASH.png
+# with WINEPREFIX ready (wineboot done) and wine64 at $ZARN_WINE.
+set -u
+folder=$1 splash=$2
+here=$(dirname -- "$0")
+# shellcheck source-path=SCRIPTDIR source=../window/common.sh
+. "$here/../window/common.sh"
+wine=${ZARN_WINE:-/usr/lib/wine/wine64}
+
+# The window manager's close button, as the Linux window tests press it.
+g++ -O1 -o "$work/wm_close" "$here/../window/wm_close.cpp" -lX11 2>"$work/wm_close.log" ||
+  fail "cannot build wm_close: $(cat "$work/wm_close.log")"
+
+mkdir -p "$work/elsewhere"
+cp -R -- "$folder" "$work/game" || fail "cannot copy $folder"
+[ -f "$work/game/zarngolf.exe" ] || fail "no zarngolf.exe in $folder"
+
+start_xvfb
+say "X server on $DISPLAY"
+start_game "$work/elsewhere" "$wine" "$work/game/zarngolf.exe"
+wait_line 60 "the game to start" '^init done$'
+find_window
+
+# The title screen once it has been presented: the window's picture equals
+# the native game's, every pixel of it.
+same_as_native() {
+  shoot splash || return 1
+  [ "$shot_w"x"$shot_h" = 960x720 ] || return 1
+  differ=$(compare -metric AE "$work/splash.png" "$splash" null: 2>&1) || true
+  [ "$differ" = 0 ]
+}
+if ! wait_quiet 20 same_as_native; then
+  [ -n "${shot-}" ] || fail "cannot take a picture of window $win: $(cat "$work/import.log")"
+  fail "the window (${shot_w}x$shot_h) differs from the native title screen" \
+    "in ${differ:-?} pixels; picture kept in $work/splash.png"
+fi
+say "title screen equal to the native game's"
+
+press b
+wait_line 20 "the first hole" '^X : '
+
+"$work/wm_close" "$win" || fail "cannot ask window $win to close"
+wait_game_end 30
+[ "$game_status" = 0 ] || fail "the game ended with status $game_status after its window was closed;" \
+  "its stderr: $(cat "$err")"
+! grep -q '^bye bye$' "$out" || fail "closing the window went through the quit path"
+
+# Where the game said it keeps the handicap, a Windows path.
+kept=$(sed -n 's/^zarngolf: the handicap is kept in \(.*\)$/\1/p' "$err" | tr -d '\r')
+[ -n "$kept" ] || fail "the game did not say where it keeps the handicap; its stderr: $(cat "$err")"
+[ "$(grep -c 'handicap is kept' "$err")" = 1 ] || fail "the game said where the handicap is kept more than once"
+file=$("$wine" winepath -u "$kept" 2>/dev/null | tr -d '\r')
+[ -f "$file" ] || fail "no handicap file at $kept ($file)"
+grep -q '#28#' "$file" || fail "the handicap file $kept holds '$(cat "$file")', not #28#"
+say "init done, title screen, first hole, closed with status 0, handicap #28# in $kept"
