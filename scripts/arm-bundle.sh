@@ -253,9 +253,14 @@ play_bundle() {
     for _ in $(seq 600); do grep -q '^joystick init$' "$run/out" && break; sleep 0.1; done
     grep -q '^joystick init$' "$run/out" || ok=0
     if [ "$ok" = 1 ]; then
-      # Time to settle, then the screen, and the cost of waiting at rest.
-      sleep 2
-      import -silent -window root "$run/screen.png" 2>"$run/import.log"
+      # The screen once it shows the title full screen (switching takes the
+      # window manager a moment, longer on a busy machine), then the cost of
+      # waiting at rest.
+      for _ in $(seq 60); do
+        sleep 0.5
+        import -silent -window root "$run/screen.png" 2>"$run/import.log" &&
+          screen_right "$run" "$w" "$h" "$x" "$y" && break
+      done
       # The stand-in's process became qemu running the game.
       rest_ticks "$(cat "$dir/pid")" 8 >"$run/ticks"
       # Which files the game's libraries were mapped from.
@@ -273,22 +278,26 @@ play_bundle() {
     fail "on $screen the game mapped libraries from outside the folder and the bare system: $outside"
   grep -q "^$top/lib/udev/libudev.so.1$" "$run/mapped" ||
     fail "on $screen the game runs without the folder's libudev (see $run/mapped)"
-  # The title, scaled as the screen takes it, against what was shown.
-  convert "$run/screen.png" -crop "${w}x${h}+$x+$y" +repage -sample 320x240 "$run/title.png"
-  convert "$run/screen.png" -crop "${w}x${h}+$x+$y" +repage \
-    -sample 320x240 -sample "${w}x$h" "$run/resampled.png"
-  local crisp
-  crisp=$(compare -metric AE "$run/screen.png[${w}x${h}+$x+$y]" "$run/resampled.png" null: 2>&1) || true
-  [ "$crisp" = 0 ] || fail "on $screen the picture is not $scale times 320x240 at ($x,$y): $crisp pixels off (see $run)"
-  local far
-  far=$(compare -metric AE -fuzz 3% "$run/title.png" "images/splash.bmp" null: 2>&1) || true
-  [ "$far" = 0 ] || fail "on $screen the picture is not the title screen: $far pixels off (see $run)"
-  if [ "$x" -gt 0 ]; then
-    local border
-    border=$(convert "$run/screen.png" -crop "${x}x$h+0+0" +repage -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)
-    [ "$border" = 0 ] || fail "on $screen the border left of the picture is not black (see $run)"
-  fi
+  screen_right "$run" "$w" "$h" "$x" "$y" ||
+    fail "on $screen the picture is not the title at $scale times 320x240 from ($x,$y), black beside: $(cat "$run/why") (see $run)"
   echo "$bundle on a $screen screen: the title at ${scale}x from ($x,$y); at rest $(cat "$run/ticks") ticks in 8 s"
+}
+
+# screen_right RUN W H X Y: RUN/screen.png shows the title screen, each of its
+# pixels a uniform block (a whole multiple), in the W x H area at (X, Y),
+# black to its left; if not, why in RUN/why.
+screen_right() {
+  local run=$1 w=$2 h=$3 x=$4 y=$5 n
+  convert "$run/screen.png" -crop "${w}x$h+$x+$y" +repage -sample 320x240 "$run/title.png" &&
+    convert "$run/title.png" -sample "${w}x$h" "$run/resampled.png" || return 1
+  n=$(compare -metric AE "$run/screen.png[${w}x$h+$x+$y]" "$run/resampled.png" null: 2>&1) || true
+  [ "$n" = 0 ] || { echo "$n pixels off whole blocks" >"$run/why" && return 1; }
+  n=$(compare -metric AE -fuzz 3% "$run/title.png" images/splash.bmp null: 2>&1) || true
+  [ "$n" = 0 ] || { echo "$n pixels unlike the title screen" >"$run/why" && return 1; }
+  if [ "$x" -gt 0 ]; then
+    n=$(convert "$run/screen.png" -crop "${x}x$h+0+0" +repage -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)
+    [ "$n" = 0 ] || { echo "the border is not black" >"$run/why" && return 1; }
+  fi
 }
 
 # rest_ticks PID SECONDS: the CPU time (user + system, in clock ticks) the
