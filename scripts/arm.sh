@@ -3,20 +3,31 @@
 # every quick test under qemu-user, and makes and inspects the Debian package
 # for each architecture. Installs what is missing first (Debian 12).
 #
-#   bash scripts/arm.sh [armhf|arm64|all]      (all when not given)
+#   bash scripts/arm.sh [armhf|arm64|all]          (all when not given)
+#   bash scripts/arm.sh bundle [armhf|arm64|all]   the handheld folder
 #
 # Builds in build-armhf/ and build-arm64/; the packages land in
-# build-<arch>/package/.
+# build-<arch>/package/. `bundle` builds (or reuses) the same build, makes
+# build-<arch>/handheld/zarngolf-<version>-<arch>-handheld.tar.gz for
+# firmwares that have SDL 2 and nothing of Debian's, and starts it through
+# its launcher on a bare system of SDL 2 and what it needs (docs/arm.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+usage() {
+  echo "usage: bash scripts/arm.sh [armhf|arm64|all] | bundle [armhf|arm64|all]" >&2
+  exit 2
+}
+mode=suites
+if [ "${1-}" = bundle ]; then
+  mode=bundle
+  shift
+fi
+[ $# -le 1 ] || usage
 case ${1-all} in
 armhf | arm64) arches=("$1") ;;
 all) arches=(armhf arm64) ;;
-*)
-  echo "usage: bash scripts/arm.sh [armhf|arm64|all]" >&2
-  exit 2
-  ;;
+*) usage ;;
 esac
 
 fail() {
@@ -98,20 +109,69 @@ inspect_deb() {
   echo "$deb: the packaged game starts under $(qemu "$arch") and waits on its title screen"
 }
 
+# --- A packager's own cross file ---------------------------------------------
+# plain_cross ARCH BUILD: a build configured with a toolchain file that only
+# names Debian's compilers and qemu, as a packager might write, still makes
+# a package for ARCH: the architecture follows the compiler's target.
+plain_cross() {
+  local arch=$1 dir=$2/plain-cross t field
+  t=$(triplet "$arch")
+  mkdir -p "$dir"
+  cat >"$dir/toolchain.cmake" <<EOT
+set(CMAKE_SYSTEM_NAME Linux)
+set(CMAKE_C_COMPILER $t-gcc)
+set(CMAKE_CXX_COMPILER $t-g++)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(ENV{PKG_CONFIG_LIBDIR} /usr/lib/$t/pkgconfig:/usr/share/pkgconfig)
+set(CMAKE_CROSSCOMPILING_EMULATOR $(command -v "$(qemu "$arch")") -L /)
+EOT
+  cmake -S . -B "$dir/build" -DBUILD_TESTING=OFF \
+    -DCMAKE_TOOLCHAIN_FILE="$dir/toolchain.cmake" >"$dir/configure.log" ||
+    fail "a plain $arch cross file does not configure: see $dir/configure.log"
+  field=$(sed -n 's/^set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE "\(.*\)")$/\1/p' \
+    "$dir/build/CPackConfig.cmake")
+  [ "$field" = "$arch" ] ||
+    fail "with a plain $arch cross file the package's architecture is '$field'"
+  echo "a plain $arch cross file: the package's architecture is $field"
+}
+
 # --- Build, test, package -----------------------------------------------------
-install_missing
-jobs=$(nproc)
-export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
-summary=()
-for arch in "${arches[@]}"; do
-  start=$SECONDS
-  build=build-$arch
+# configure ARCH: the release build in build-ARCH, configured once.
+configure() {
+  local arch=$1 build=build-$1 compiler
   cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DCMAKE_TOOLCHAIN_FILE="$PWD/cmake/toolchains/$arch.cmake"
   compiler=$(sed -n 's/^set(CMAKE_CXX_COMPILER "\(.*\)")$/\1/p' \
     "$build"/CMakeFiles/*/CMakeCXXCompiler.cmake)
   [[ $compiler == *"$(triplet "$arch")-g++" ]] ||
     fail "$build was first configured for $compiler; remove it and run again"
+}
+
+install_missing
+jobs=$(nproc)
+summary=()
+if [ "$mode" = bundle ]; then
+  # shellcheck source-path=SCRIPTDIR source=arm-bundle.sh
+  . scripts/arm-bundle.sh
+  for arch in "${arches[@]}"; do
+    start=$SECONDS
+    configure "$arch"
+    cmake --build "build-$arch" -j"$jobs" --target zarngolf
+    built=$SECONDS
+    make_bundle "$arch"
+    made=$SECONDS
+    check_bundle "$arch"
+    summary+=("$arch: built in $((built - start)) s, bundled in $((made - built)) s, checked in $((SECONDS - made)) s")
+  done
+  printf 'arm.sh: %s\n' "${summary[@]}" "all done in $SECONDS s"
+  exit 0
+fi
+
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+for arch in "${arches[@]}"; do
+  start=$SECONDS
+  build=build-$arch
+  configure "$arch"
   cmake --build "$build" -j"$jobs"
   built=$SECONDS
   # Everything but the full-size runs, each test and each child it starts
@@ -125,6 +185,7 @@ for arch in "${arches[@]}"; do
   debs=("$build"/package/zarngolf_*_"$arch".deb)
   [ -f "${debs[0]}" ] || fail "cpack made no $arch package in $build/package"
   inspect_deb "$arch" "${debs[0]}"
+  plain_cross "$arch" "$build"
   summary+=("$arch: built in $((built - start)) s, tested in $((tested - built)) s, packaged in $((SECONDS - tested)) s")
 done
 printf 'arm.sh: %s\n' "${summary[@]}" "all done in $SECONDS s"

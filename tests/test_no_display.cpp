@@ -310,9 +310,17 @@ TEST(ClearWords, HelpVersionAndUnknownOptions) {
       {{"--version"}, 0, {"zarngolf 1."}},
       {{"--fast"}, 2, {"unknown option '--fast'", "zarngolf --help"}},
       {{"course.txt"}, 2, {"unexpected argument 'course.txt'", "--help"}},
+      // Full screen from the start is an option like the others: it asks
+      // for nothing to be answered, and a mistake beside it is still one.
+      {{"--fullscreen", "--help"}, 0, {"Usage: zarngolf", "--fullscreen"}},
+      {{"--help", "--fullscreen"}, 0, {"Usage: zarngolf"}},
+      {{"--fullscreen", "--version"}, 0, {"zarngolf 1."}},
+      {{"--fullscreen", "--fast"}, 2, {"unknown option '--fast'"}},
+      {{"--full"}, 2, {"unknown option '--full'"}},
+      {{"--fullscreen=yes"}, 2, {"unknown option '--fullscreen=yes'"}},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.args[0]);
+    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
     // No display at all: an answer that tried to open a window would fail.
     Ended e = run_game(box.dir, std::nullopt, {}, c.args);
     EXPECT_EQ(e.status, c.status) << e.err;
@@ -325,6 +333,17 @@ TEST(ClearWords, HelpVersionAndUnknownOptions) {
       EXPECT_NE(said.find(s), std::string::npos) << s << " in " << said;
     EXPECT_EQ(said.find("no display"), std::string::npos) << said;
   }
+}
+
+// Given alone, the option is taken and the game goes on to open its window:
+// without a display it says so, as it does without the option.
+TEST(ClearWords, FullscreenAloneGoesOnToTheWindow) {
+  harness::Sandbox box;
+  Ended none =
+      run_to_end(start_game(box.dir, std::nullopt, {}, {"--fullscreen"}));
+  EXPECT_EQ(none.status, 1);
+  EXPECT_NE(none.err.find("no display to open a window on"), std::string::npos)
+      << none.err;
 }
 
 } // namespace

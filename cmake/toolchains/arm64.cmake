@@ -3,5 +3,4 @@
 set(ZARN_CROSS_TRIPLET aarch64-linux-gnu)
 set(ZARN_CROSS_PROCESSOR aarch64)
 set(ZARN_CROSS_QEMU qemu-aarch64-static)
-set(ZARN_CROSS_DEB_ARCH arm64)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

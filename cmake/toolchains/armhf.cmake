@@ -3,5 +3,4 @@
 set(ZARN_CROSS_TRIPLET arm-linux-gnueabihf)
 set(ZARN_CROSS_PROCESSOR armv7l)
 set(ZARN_CROSS_QEMU qemu-arm-static)
-set(ZARN_CROSS_DEB_ARCH armhf)
 include(${CMAKE_CURRENT_LIST_DIR}/debian-cross.cmake)

@@ -31,6 +31,3 @@ unset(ENV{PKG_CONFIG_PATH})
 # /usr/<triplet>/lib has no SDL.
 find_program(ZARN_QEMU ${ZARN_CROSS_QEMU} REQUIRED)
 set(CMAKE_CROSSCOMPILING_EMULATOR ${ZARN_QEMU} -L /)
-
-# The Debian package is for the target's architecture.
-set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE ${ZARN_CROSS_DEB_ARCH})

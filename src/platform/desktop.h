@@ -48,6 +48,8 @@ void vid_idle();
 // Shows the last presented frame again (the window lost its picture).
 void vid_show_again();
 void vid_toggle_fullscreen();
+// The command line asked for full screen from the start (--fullscreen).
+extern bool vid_fullscreen_at_start;
 
 // in_sdl: a new start; whether pads come through SDL's game controller layer.
 void in_reset(bool pads_as_controllers);

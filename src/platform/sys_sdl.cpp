@@ -21,7 +21,7 @@ bool headless_driver(const char *name) {
 }
 
 void usage(FILE *to) {
-  std::fputs("Usage: zarngolf [--help | --version]\n"
+  std::fputs("Usage: zarngolf [--fullscreen] [--help | --version]\n"
              "Nine holes of golf for one player. Run it from the folder that "
              "holds the\n"
              "game's images/ folder, or run the installed zarngolf, which "
@@ -30,7 +30,10 @@ void usage(FILE *to) {
              to);
   for (const in_key &k : in_keytable)
     std::fprintf(to, "  %-18s %s\n", k.keyname, k.console);
-  std::fputs("  F11, ALT+ENTER     full screen or window\n\nGame pads:\n", to);
+  std::fputs("  F11, ALT+ENTER     full screen or window\n\n"
+             "--fullscreen starts in full screen (the picture at the largest "
+             "whole\nmultiple of 320x240 that fits, centred).\n\nGame pads:\n",
+             to);
   for (const in_pad &p : in_padtable)
     std::fprintf(to, "  %-18s %s\n", p.padname, p.console);
   std::fputs("A pad SDL does not know can be described in "
@@ -73,6 +76,10 @@ void sys_args(int argc, char *argv[]) {
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("zarngolf %s\n", ZARN_VERSION);
       std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+    }
+    if (std::strcmp(argv[i], "--fullscreen") == 0) {
+      vid_fullscreen_at_start = true;
+      continue;
     }
     std::fprintf(stderr,
                  "zarngolf: %s '%s'\nTry 'zarngolf --help' for what it "

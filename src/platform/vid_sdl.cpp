@@ -8,6 +8,8 @@
 #include "desktop.h"
 #include "icon.h"
 
+bool vid_fullscreen_at_start;
+
 namespace {
 
 constexpr long long frame_ns = 1000000000LL / 60;
@@ -117,6 +119,10 @@ SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags) {
     sys_fatal("zarngolf: cannot set the %dx%d video mode: %s\n", width, height,
               SDL_GetError());
   SDL_WM_SetCaption("Zarn Golf", "zarngolf");
+  // The switch F11 makes: SDL_FULLSCREEN on the mode itself would ask the
+  // display for a 320x240 video mode instead of filling the screen.
+  if (paced && vid_fullscreen_at_start)
+    SDL_WM_ToggleFullScreen(s);
   if (paced)
     vid_whole_scaling();
   return s;

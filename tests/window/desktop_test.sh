@@ -3,7 +3,9 @@
 # a normal start says nothing on stderr, the window carries the game's icon,
 # shows the game again at once after it is minimised and restored or
 # unmapped and mapped, and Alt+Enter and F11 switch to full screen (whole
-# multiples, centred) and back without pressing any button of the game.
+# multiples, centred) and back without pressing any button of the game;
+# started with --fullscreen it is full screen at once, and F11 brings the
+# window.
 #
 #   desktop_test.sh GAME IMAGES-DIR ZARN_WM_CLOSE
 set -u
@@ -115,3 +117,24 @@ wait_game_end 10
 [ "$game_status" = 0 ] || fail "the game ended with status $game_status"
 [ ! -s "$err" ] || fail "a normal start said on stderr: $(cat "$err")"
 say "nothing on stderr"
+
+# Started with --fullscreen: full screen from the first frame, as Alt+Enter
+# makes it, and F11 still gives the window.
+start_game "$work/play" "${emulator[@]}" "$game" --fullscreen
+wait_line 20 "the title screen" '^joystick init$'
+find_window
+wait_for 10 "full screen at the start" window_is 1000x800
+wait_quiet 3 shoot_full || fail "--fullscreen: not the title screen at 3x, centred:" \
+  "$(compare -metric AE "$work/full-middle.png" "$title" null: 2>&1) pixels differ"
+for xy in "5 5" "990 400" "500 780"; do
+  read -r x y <<<"$xy"
+  expect "border at ($x,$y)" "$x" "$y" 0 0 0
+done
+press F11
+wait_for 10 "the window after F11" window_is 960x720
+[ "$(log_count .)" = 3 ] || fail "F11 was taken as a button: $(cat "$out")"
+"${emulator[@]}" "$wm_close" "$win" || fail "cannot ask window $win to close"
+wait_game_end 10
+[ "$game_status" = 0 ] || fail "--fullscreen: the game ended with status $game_status"
+[ ! -s "$err" ] || fail "--fullscreen: it said on stderr: $(cat "$err")"
+say "--fullscreen: full screen at 3x, centred, from the start; F11 gives the window"
