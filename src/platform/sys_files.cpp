@@ -2,6 +2,8 @@
 // store of a small file.
 #include "platform.h"
 
+#include "bmp_head.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,20 +39,10 @@ const char *sys_load_failure(const char *path) {
     return std::strerror(EISDIR);
   if (got < 0)
     return std::strerror(err);
-  if (got == 0)
-    return "the file is empty";
-  // A BMP gives its own length in bytes 2 to 5; a shorter file was cut.
-  unsigned long length = 0;
-  for (int i = 5; i >= 2; i--)
-    length = length << 8 | head[i];
-  bool bmp = got >= 2 && head[0] == 'B' && head[1] == 'M';
-  if (bmp && (got < 6 || length > static_cast<unsigned long>(st.st_size))) {
-    std::snprintf(buf, sizeof buf, "the file is cut short (%lld bytes)",
-                  static_cast<long long>(st.st_size));
-    return buf;
-  }
+  std::string head_says = bmp_head_failure(head, got, st.st_size);
   // Copied: SDL's text may change with the next thing SDL does.
-  std::snprintf(buf, sizeof buf, "%s", sdl_says);
+  std::snprintf(buf, sizeof buf, "%s",
+                head_says.empty() ? sdl_says : head_says.c_str());
   return buf;
 }
 

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "bmp_head.h"
 #include "sys_win.h"
 
 namespace {
@@ -104,19 +105,8 @@ const char *sys_load_failure(const char *path) {
   CloseHandle(h);
   if (!sized || !read)
     return (words = open_failure(err)).c_str();
-  if (got == 0)
-    return "the file is empty";
-  // A BMP gives its own length in bytes 2 to 5; a shorter file was cut.
-  unsigned long length = 0;
-  for (int i = 5; i >= 2; i--)
-    length = length << 8 | head[i];
-  bool bmp = got >= 2 && head[0] == 'B' && head[1] == 'M';
-  if (bmp &&
-      (got < 6 || length > static_cast<unsigned long long>(size.QuadPart)))
-    return (words = "the file is cut short (" + std::to_string(size.QuadPart) +
-                    " bytes)")
-        .c_str();
-  return (words = sdl_says).c_str();
+  words = bmp_head_failure(head, got, size.QuadPart);
+  return (words.empty() ? (words = sdl_says) : words).c_str();
 }
 
 namespace {
