@@ -338,9 +338,12 @@ TEST(ClearWords, HelpVersionAndUnknownOptions) {
 // Given alone, the option is taken and the game goes on to open its window:
 // without a display it says so, as it does without the option.
 TEST(ClearWords, FullscreenAloneGoesOnToTheWindow) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows always gives a program a desktop: there is no "
+                  "DISPLAY to take away";
+#endif
   harness::Sandbox box;
-  Ended none =
-      run_to_end(start_game(box.dir, std::nullopt, {}, {"--fullscreen"}));
+  Ended none = run_game(box.dir, std::nullopt, {}, {"--fullscreen"});
   EXPECT_EQ(none.status, 1);
   EXPECT_NE(none.err.find("no display to open a window on"), std::string::npos)
       << none.err;
