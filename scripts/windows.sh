@@ -179,8 +179,11 @@ case "$what" in
         /t REG_DWORD /d 0 /f >&2 || exit 1
       echo "zarngolf: Wine prefix made in $((SECONDS))s" >&2
       status=0
+      # A failed test runs once more: under Wine a test program now and then
+      # ends at once with no output at all (docs/windows.md); a fault of the
+      # game fails both times.
       ctest --test-dir "$1" -LE "full|window" -j"$2" --output-on-failure \
-        --timeout 600 || status=$?
+        --timeout 600 --repeat until-pass:2 || status=$?
       /usr/lib/wine/wineserver -w
       exit $status
     ' windows-tests "$out" "$jobs"
