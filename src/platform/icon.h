@@ -40,3 +40,8 @@ inline constexpr icon_shape icon_shapes[] = {
 // pixel sampled 4 x 4 times, so edges are smooth and the result is the same
 // on every machine.
 void icon_draw(uint32_t *pixels);
+
+// The same drawing at `size` x `size` pixels, its 48 units taking `part` of
+// them, centred; `ground` (0xRRGGBB) behind it, or nothing if below zero. At
+// icon_size, 1 and -1 it is icon_draw's.
+void icon_draw_sized(uint32_t *pixels, int size, float part, long ground);

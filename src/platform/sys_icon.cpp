@@ -61,15 +61,18 @@ long paint(const icon_shape &s, float px, float py) {
 
 } // namespace
 
-void icon_draw(uint32_t *pixels) {
+void icon_draw_sized(uint32_t *pixels, int size, float part, long ground) {
   constexpr int n = 4; // samples across and down each pixel
-  for (int y = 0; y < icon_size; y++)
-    for (int x = 0; x < icon_size; x++) {
+  float unit = size * part / icon_size;
+  float margin = (size - icon_size * unit) / 2;
+  for (int y = 0; y < size; y++)
+    for (int x = 0; x < size; x++) {
       unsigned r = 0, g = 0, b = 0, covered = 0;
       for (int sy = 0; sy < n; sy++)
         for (int sx = 0; sx < n; sx++) {
-          float px = x + (sx + 0.5f) / n, py = y + (sy + 0.5f) / n;
-          long colour = -1;
+          float px = (x + (sx + 0.5f) / n - margin) / unit;
+          float py = (y + (sy + 0.5f) / n - margin) / unit;
+          long colour = ground;
           for (const icon_shape &s : icon_shapes)
             if (long c = paint(s, px, py); c >= 0)
               colour = c;
@@ -84,6 +87,8 @@ void icon_draw(uint32_t *pixels) {
       if (covered)
         argb = (covered * 255 / (n * n)) << 24 | (r / covered) << 16 |
                (g / covered) << 8 | (b / covered);
-      pixels[y * icon_size + x] = argb;
+      pixels[static_cast<size_t>(y) * size + x] = argb;
     }
 }
+
+void icon_draw(uint32_t *pixels) { icon_draw_sized(pixels, icon_size, 1, -1); }
