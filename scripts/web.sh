@@ -80,7 +80,7 @@ case "$what" in
     cmake --build build-web -j"$jobs" --target zarn_web_replay >&2
     node tests/web/replay_test.mjs build-web/tests/web/zarn_web_replay.js
     node tests/web/web_test.mjs "$page" build-web/reference build-web/screenshot.png build-web/phone.png
-    node tests/web/worker_test.mjs "$page"
+    node tests/web/worker_test.mjs "$page" build-web/reference
     # The zip: the same bytes again from a copy of the page elsewhere, with
     # other file times, another mask and another time zone; then unpacked,
     # it plays at a subpath of a site.
