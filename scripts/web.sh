@@ -76,6 +76,13 @@ case "$what" in
     mkdir -p build-web/reference
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
       build/tests/zarn_web_reference 1700000000 build-web/reference
+    # Linked again, the page is the same bytes: its worker, which lists
+    # every file's hash, is the same.
+    cp "$page/sw.js" build-web/sw.js.before
+    rm "$page/zarngolf.js"
+    cmake --build build-web -j"$jobs" >&2
+    cmp build-web/sw.js.before "$page/sw.js" || { echo "zarngolf: the page differs when linked again" >&2; exit 1; }
+    rm build-web/sw.js.before
     # The recorded rounds, replayed by the browser build's game under node.
     cmake --build build-web -j"$jobs" --target zarn_web_replay >&2
     node tests/web/replay_test.mjs build-web/tests/web/zarn_web_replay.js
