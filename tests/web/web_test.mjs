@@ -8,63 +8,28 @@
 // new build taking over whole; and no errors.
 //   node web_test.mjs <page directory> <native reference directory> [screenshot.png] [phone.png]
 // The reference directory is what zarn_web_reference writes for CLOCK.
-import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { frame565, launch, openPage, waitFor } from './browser.mjs';
-import { serve } from './serve.mjs';
+import { check, expect, finish, reference as screen, sameFrame } from './checks.mjs';
+import { serve, serveApart } from './serve.mjs';
+import { workerCache, writeWorker } from './worker.mjs';
 
 const CLOCK = 1700000000;
-const here = path.dirname(fileURLToPath(import.meta.url));
 const [pageDir, refDir, screenshot, phoneShot] = process.argv.slice(2);
 if (!pageDir || !refDir) {
   console.error('usage: node web_test.mjs <page directory> <reference directory> [screenshot.png] [phone.png]');
   process.exit(2);
 }
 
-const reference = (name) => {
-  const b = fs.readFileSync(path.join(refDir, `${name}.rgb565`));
-  return new Uint16Array(b.buffer, b.byteOffset, b.length / 2);
-};
+const reference = (name) => screen(refDir, name);
 const nativeLog = fs.readFileSync(path.join(refDir, 'log.txt'), 'utf8').split('\n').filter((l) => l);
 
 // A colour as the 16-bit display holds it.
 const rgb565 = (r, g, b) => ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
 const FRAME_YELLOW = rgb565(192, 192, 0);
 const DARK_GREEN = rgb565(0, 51, 0);
-
-let passed = 0;
-let failed = 0;
-async function check(name, body) {
-  try {
-    await body();
-    passed++;
-    console.log(`ok: ${name}`);
-  } catch (e) {
-    failed++;
-    console.log(`FAILED: ${name}: ${e.message}`);
-  }
-}
-function expect(cond, message) {
-  if (!cond) throw new Error(message);
-}
-
-// Where two frames differ, in words.
-function sameFrame(got, want, what) {
-  expect(got.length === want.length, `${what}: ${got.length} pixels, want ${want.length}`);
-  let diff = 0;
-  let first = -1;
-  for (let i = 0; i < want.length; i++) {
-    if (got[i] !== want[i]) {
-      if (first < 0) first = i;
-      diff++;
-    }
-  }
-  expect(diff === 0, `${what}: ${diff} pixels differ from the native game's, the first at ` +
-    `(${first % 320}, ${Math.floor(first / 320)}): ${got[first]?.toString(16)} != ${want[first]?.toString(16)}`);
-}
 
 const server = await serve(pageDir);
 const base = `http://127.0.0.1:${server.address().port}/`;
@@ -486,7 +451,7 @@ async function phoneChecks(context) {
     const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'zarngolf-page-'));
     fs.cpSync(pageDir, copy, { recursive: true });
     const { url, stop } = await serveApart(copy);
-    const cacheName = () => /const CACHE = '([^']+)'/.exec(fs.readFileSync(path.join(copy, 'sw.js'), 'utf8'))[1];
+    const cacheName = () => workerCache(copy, '/');
     const css = (p) => p.evaluate(() => fetch('page.css').then((r) => r.text()));
     const caches = (p) => p.evaluate(() => caches.keys());
     // A new build: one file changes, and the build writes the worker anew;
@@ -558,25 +523,6 @@ async function phoneChecks(context) {
   });
 }
 
-// Serves `dir` from a server process of its own; resolves to its address
-// and stop(), which ends the process.
-async function serveApart(dir) {
-  const child = spawn(process.execPath, [path.join(here, 'serve.mjs'), dir, '0'],
-    { stdio: ['ignore', 'ignore', 'pipe'] });
-  let said = '';
-  child.stderr.on('data', (d) => { said += d; });
-  const url = await waitFor('the server', () => /http:\/\/127\.0\.0\.1:\d+\//.exec(said)?.[0]);
-  const gone = new Promise((done) => child.once('exit', done));
-  return { url, stop: async () => { if (child.exitCode === null) child.kill(); await gone; } };
-}
-
-// The build's own step that writes the page's service worker.
-function writeWorker(dir) {
-  const web = path.join(here, '..', '..', 'src', 'platform', 'web');
-  execFileSync('cmake', [`-DPAGE=${dir}`, `-DTEMPLATE=${path.join(web, 'sw.js.in')}`,
-    '-P', path.join(web, 'page_worker.cmake')]);
-}
-
 // --- On a phone -------------------------------------------------------------
 const phone = await launch({
   viewport: { width: 390, height: 844 },
@@ -592,5 +538,4 @@ try {
 }
 
 
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();
