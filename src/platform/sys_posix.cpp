@@ -50,8 +50,7 @@ struct own_setting {
   const char *value;
 };
 constexpr own_setting own_settings[] = {
-    // 320x240 is tiny on a desktop: 3x, nearest neighbour.
-    {"SDL12COMPAT_WINDOW_SCALING", "3"},
+    // Crisp pixels (the window's size is vid_compat.cpp's business).
     {"SDL12COMPAT_SCALE_METHOD", "nearest"},
     // Pads through SDL's game controller layer: one layout for all of them.
     {"SDL12COMPAT_USE_GAME_CONTROLLERS", "1"},
