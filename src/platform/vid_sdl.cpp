@@ -115,7 +115,9 @@ SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags) {
     set_icon();
     vid_window_opening(width, height, vid_scale_asked);
   }
-  SDL_Surface *s = SDL_SetVideoMode(width, height, bpp, flags);
+  // A window that can be resized, maximised and made to fit the screen.
+  SDL_Surface *s =
+      SDL_SetVideoMode(width, height, bpp, flags | (paced ? SDL_RESIZABLE : 0));
   // Everything the settings were for has read them by now.
   sys_settings_restore();
   if (!s)
