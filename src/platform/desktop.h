@@ -24,6 +24,10 @@ void sys_find_files();
 void sys_settings_make();
 void sys_settings_restore();
 
+// Says why the game must stop, on standard error; where nobody can read
+// that (on Windows, a game started from Explorer), in a message box too.
+void sys_say_stop(const std::string &words);
+
 // Why no window could be opened, naming what the window system was looked
 // for in ("cannot open display :7 (DISPLAY)").
 std::string sys_no_display();

@@ -29,6 +29,20 @@ constexpr int fit_scale(int wanted, int width, int height, int area_w,
   return s < 1 ? 1 : s;
 }
 
+// Where the window's inside goes for the window and its frame to be centred
+// in the area at (area_x, area_y), or at the area's top left where they are
+// larger.
+struct fit_point {
+  int x, y;
+};
+constexpr fit_point fit_place(int area_x, int area_y, int area_w, int area_h,
+                              int win_w, int win_h, fit_frame frame) {
+  int free_w = area_w - (win_w + frame.left + frame.right);
+  int free_h = area_h - (win_h + frame.top + frame.bottom);
+  return {area_x + (free_w > 0 ? free_w / 2 : 0) + frame.left,
+          area_y + (free_h > 0 ? free_h / 2 : 0) + frame.top};
+}
+
 // --scale's number: a whole number from 1 to 100 (more would not fit any
 // screen there is), or 0 if the text is not one.
 inline int fit_scale_asked(const char *text) {

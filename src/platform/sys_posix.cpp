@@ -99,6 +99,10 @@ void sys_settings_restore() {
   settings_made = false;
 }
 
+void sys_say_stop(const std::string &words) {
+  std::fputs(words.c_str(), stderr);
+}
+
 std::string sys_no_display() {
   const char *x = std::getenv("DISPLAY");
   const char *wl = std::getenv("WAYLAND_DISPLAY");

@@ -49,6 +49,29 @@ void usage(FILE *to) {
              to);
 }
 
+// printf's words, whatever their length.
+std::string words_of(const char *fmt, va_list ap) {
+  va_list again;
+  va_copy(again, ap);
+  int n = std::vsnprintf(nullptr, 0, fmt, ap);
+  std::string words(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  std::vsnprintf(words.data(), words.size() + 1, fmt, again);
+  va_end(again);
+  return words;
+}
+
+// The words for a mistake on the command line, then the end with `status`
+// (SDL is not started yet).
+[[noreturn]] __attribute__((format(printf, 2, 3))) void
+stop_with(int status, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string words = words_of(fmt, ap);
+  va_end(ap);
+  sys_say_stop(words);
+  std::exit(status);
+}
+
 } // namespace
 
 // SDL 2.26 adds its own name check to a layout without a comma in between,
@@ -97,18 +120,16 @@ void sys_args(int argc, char *argv[]) {
       vid_scale_asked = fit_scale_asked(n);
       if (vid_scale_asked)
         continue;
-      std::fprintf(stderr,
-                   "zarngolf: --scale takes a whole number from 1 to 100%s%s%s"
-                   "\nTry 'zarngolf --help' for what it takes.\n",
-                   n ? ", not '" : "", n ? n : "", n ? "'" : "");
-      std::exit(2);
+      stop_with(2,
+                "zarngolf: --scale takes a whole number from 1 to 100%s%s%s"
+                "\nTry 'zarngolf --help' for what it takes.\n",
+                n ? ", not '" : "", n ? n : "", n ? "'" : "");
     }
-    std::fprintf(stderr,
-                 "zarngolf: %s '%s'\nTry 'zarngolf --help' for what it "
-                 "takes.\n",
-                 argv[i][0] == '-' ? "unknown option" : "unexpected argument",
-                 argv[i]);
-    std::exit(2);
+    stop_with(2,
+              "zarngolf: %s '%s'\nTry 'zarngolf --help' for what it "
+              "takes.\n",
+              argv[i][0] == '-' ? "unknown option" : "unexpected argument",
+              argv[i]);
   }
 }
 
@@ -155,7 +176,8 @@ void sys_exit(int status) {
 void sys_fatal(const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(stderr, fmt, ap);
+  std::string words = words_of(fmt, ap);
   va_end(ap);
+  sys_say_stop(words);
   sys_exit(1);
 }

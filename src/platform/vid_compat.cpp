@@ -119,9 +119,7 @@ void vid_window_opened() {
   sdl.set_size(w, win_w, win_h);
   if (placed) {
     // Centred in the usable area, frame and all, clear of the panels.
-    int free_w = area.w - (win_w + f.left + f.right);
-    int free_h = area.h - (win_h + f.top + f.bottom);
-    sdl.set_position(w, area.x + (free_w > 0 ? free_w / 2 : 0) + f.left,
-                     area.y + (free_h > 0 ? free_h / 2 : 0) + f.top);
+    fit_point at = fit_place(area.x, area.y, area.w, area.h, win_w, win_h, f);
+    sdl.set_position(w, at.x, at.y);
   }
 }
