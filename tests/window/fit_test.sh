@@ -24,7 +24,7 @@ convert "$splash" -sample 320x240 "$work/native.png" || fail "cannot read $splas
 stop_x() {
   kill "$wm_pid" "$xvfb_pid" 2>/dev/null
   wait "$wm_pid" "$xvfb_pid" 2>/dev/null
-  wm_pid= xvfb_pid=
+  wm_pid='' xvfb_pid=''
 }
 
 # geometry: the game window's size ($W x $H), where its inside is ($X, $Y),

@@ -38,7 +38,7 @@ stop_x() {
   "$wineserver" -w 2>/dev/null
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
-  xvfb_pid=
+  xvfb_pid=''
 }
 # Whatever happens, the prefix is left at 100 %.
 trap 'status=$?
