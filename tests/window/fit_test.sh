@@ -142,6 +142,8 @@ for case in "1280x720 2" "1366x768 2" "1920x1080 3" "3840x2160 3"; do
     wait_quiet 10 window_is 1001x701 || fail "restored, the window is ${W}x$H, not 1001x701"
     expect_shows "restored" 2
     say "maximised (${W}x$H) and restored"
+    # None of it was a button of the game's: the title screen is still up.
+    [ "$(log_count .)" = 3 ] || fail "resizing pressed a button: $(cat "$out")"
     ;;
   esac
   close_game
