@@ -3,7 +3,7 @@
 # build-web/page/ (static files any web server can host), and then
 #   build  stops there;
 #   test   plays it in headless Chromium against the native game, and on a
-#          phone's screen with touch;
+#          phone's screen with touch; then in Firefox and WebKit;
 #   serve  serves it on http://127.0.0.1:${PORT:-8080}/ for a person to play;
 #   bench  measures its transfer size, how fast the first hole shows and how
 #          busy it keeps the browser's main thread.
@@ -15,15 +15,19 @@ case "$what" in
   *) echo "usage: $0 [build|test|serve|bench]" >&2; exit 2 ;;
 esac
 
-# Debian's emscripten (offline), Debian's Chromium for the checks, and node
-# with npm for the test driver (playwright-core, pinned in package-lock.json).
+# Debian's emscripten (offline), Debian's Chromium for the checks (and for
+# the tests Firefox ESR, and WebKitGTK's WebDriver with its MiniBrowser on a
+# private X server), and node with npm for the test drivers (playwright-core
+# and puppeteer-core, pinned in package-lock.json).
 browser=no
 case "$what" in test|bench) browser=yes ;; esac
 pkgs=(emscripten cmake make)
 [ $browser = no ] || pkgs+=(chromium)
+[ "$what" != test ] || pkgs+=(firefox-esr webkit2gtk-driver xvfb)
 command -v node >/dev/null && command -v npm >/dev/null || pkgs+=(nodejs npm)
 bash scripts/apt-install.sh "${pkgs[@]}"
-if [ $browser = yes ] && [ ! -d tests/web/node_modules/playwright-core ]; then
+if [ $browser = yes ] && { [ ! -d tests/web/node_modules/playwright-core ] ||
+                           [ ! -d tests/web/node_modules/puppeteer-core ]; }; then
   (cd tests/web && npm ci --no-audit --no-fund >&2)
 fi
 
@@ -48,7 +52,10 @@ case "$what" in
     mkdir -p build-web/reference
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
       build/tests/zarn_web_reference 1700000000 build-web/reference
-    node tests/web/web_test.mjs "$page" build-web/reference build-web/screenshot.png build-web/phone.png
+    status=0
+    node tests/web/web_test.mjs "$page" build-web/reference build-web/screenshot.png build-web/phone.png || status=1
+    node tests/web/engines_test.mjs "$page" build-web/reference || status=1
+    exit $status
     ;;
   serve)
     exec node tests/web/serve.mjs "$page" "${PORT:-8080}"
