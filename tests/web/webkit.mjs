@@ -41,12 +41,13 @@ const freePort = () => new Promise((resolve, reject) => {
 // A process that is ended by `stop`, and whose ending before then is a fault.
 function start(command, args, env) {
   const child = spawn(command, args, { stdio: ['ignore', 'pipe', 'pipe'], env: { ...process.env, ...env } });
+  let out = '';
   let said = '';
-  child.stdout.on('data', (d) => { said += d; });
+  child.stdout.on('data', (d) => { out += d; });
   child.stderr.on('data', (d) => { said += d; });
   const gone = new Promise((done) => child.once('exit', done));
   return {
-    child,
+    out: () => out,
     said: () => said,
     stop: async () => { if (child.exitCode === null && child.signalCode === null) child.kill(); await gone; },
   };
@@ -79,7 +80,9 @@ export async function launchWebKit(upstream) {
   try {
     const x = start('Xvfb', ['-displayfd', '1', '-screen', '0', '1280x1024x24', '-nolisten', 'tcp']);
     stops.push(x.stop);
-    const display = await waitFor('Xvfb', () => /^(\d+)\n/.exec(x.said())?.[1], 20000);
+    // -displayfd: it takes the first free display and says which.
+    const display = await waitFor('Xvfb', () => /^(\d+)\n/.exec(x.out())?.[1], 20000)
+      .catch((e) => { throw new Error(`${e.message}: ${x.said()}`); });
     const port = await freePort();
     const driver = start('WebKitWebDriver', [`--port=${port}`], { DISPLAY: `:${display}` });
     stops.push(driver.stop);
