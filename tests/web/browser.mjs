@@ -31,9 +31,9 @@ export async function launch(options = {}) {
   };
 }
 
-// A page that records the game's log (console lines) and every error.
-export async function openPage(context) {
-  const page = await context.newPage();
+// Records a page's log (the game's: console lines) and every error, from
+// playwright's or puppeteer's events (they name them alike).
+export function record(page) {
   const log = [];
   const errors = [];
   page.on('console', (m) => {
@@ -42,6 +42,13 @@ export async function openPage(context) {
   });
   page.on('pageerror', (e) => errors.push(`page: ${e.message}`));
   page.on('requestfailed', (r) => errors.push(`request: ${r.url()}`));
+  return { log, errors };
+}
+
+// A page that records the game's log and every error.
+export async function openPage(context) {
+  const page = await context.newPage();
+  const { log, errors } = record(page);
   return { page, log, errors, tab: chromiumTab(page, log, errors) };
 }
 

@@ -146,7 +146,10 @@ export async function startChecks(tab, native) {
 export async function meterCheck(tab) {
   await check(named(tab, 'the meter swings 60 steps a second'), async () => {
     await tab.press('y'); // aim done: the meter starts
-    await waitFor('the meter', async () => (await flips(tab)) >= 12);
+    // Half a second in: a presentation behind its schedule goes out at once,
+    // so a browser slow to start the meter catches up at its start, which
+    // is not its pace.
+    await waitFor('the meter', async () => (await flips(tab)) >= 38);
     const rate = await tab.evaluate(async () => {
       const count = () => [Module.zarnFlips, performance.now()];
       const [f0, t0] = count();

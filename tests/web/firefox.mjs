@@ -1,6 +1,7 @@
 // Debian's Firefox ESR, headless, driven through WebDriver BiDi by
 // puppeteer-core: no browser download, a fresh profile each time.
 import puppeteer from 'puppeteer-core';
+import { record } from './browser.mjs';
 
 // Firefox's own switches for a phone: a coarse pointer that cannot hover
 // (its primary pointer's capabilities: 1 coarse, 2 fine, 4 hover), and
@@ -15,6 +16,7 @@ export async function launchFirefox({ phone = false } = {}) {
     browser: 'firefox',
     executablePath: process.env.FIREFOX || '/usr/bin/firefox-esr',
     headless: true,
+    timeout: 120000, // its first start on a busy machine is slow
     extraPrefsFirefox: phone ? PHONE_PREFS : {},
   });
   const viewport = phone
@@ -24,14 +26,7 @@ export async function launchFirefox({ phone = false } = {}) {
     browser,
     async open(url, initScript) {
       const page = await browser.newPage();
-      const log = [];
-      const errors = [];
-      page.on('console', (m) => {
-        if (m.type() === 'error') errors.push(`console: ${m.text()}`);
-        else if (m.type() === 'log') log.push(m.text());
-      });
-      page.on('pageerror', (e) => errors.push(`page: ${e.message}`));
-      page.on('requestfailed', (r) => errors.push(`request: ${r.url()}`));
+      const { log, errors } = record(page);
       if (initScript) await page.evaluateOnNewDocument(initScript);
       await page.setViewport(viewport);
       await page.goto(url);
