@@ -286,9 +286,9 @@ export async function checkLayout(tab, width, height) {
 }
 
 // The screen's wake lock and the vibration motor, stood in for so that
-// their use can be seen (headless browsers offer neither): to run in the
-// page before its own scripts.
-export function standIns() {
+// their use can be seen (headless browsers keep the screen on anyway, and
+// buzz nowhere): each to run in the page before its own scripts.
+export function standInWakeLock() {
   window.wakeLog = [];
   const lock = {
     request: async (type) => {
@@ -302,6 +302,8 @@ export function standIns() {
     },
   };
   Object.defineProperty(navigator, 'wakeLock', { value: lock, configurable: true });
+}
+export function standInMotor() {
   window.buzzes = 0;
   navigator.vibrate = () => ++window.buzzes > 0;
 }
@@ -335,7 +337,8 @@ export async function touchStyleCheck(tab) {
   });
 }
 
-// At the title on a phone, with standIns(): a shot with taps alone, then
+// At the title on a phone, with standInWakeLock() and, where the engine
+// has a vibration motor, standInMotor(): a shot with taps alone, then
 // SELECT and Y. `aimed` (if given) runs with the aim set, before Y.
 export async function tapChecks(tab, aimed) {
   // Fingers down on the named controls at once, and up again `hold` ms later.
@@ -373,8 +376,11 @@ export async function tapChecks(tab, aimed) {
     const from = await strike(tab, f0, () => touch(['X']));
     expect(await lineAfter(tab, from, /^ANG:90 /), `no ANG:90 in ${JSON.stringify((await tab.lines()).slice(from))}`);
     expect(!(await lineAfter(tab, from, /^ANG:(?!90 )/)), 'another aim in the log');
-    expect((await tab.evaluate(() => buzzes)) > 0, 'no buzz on a press');
+    if (await tab.evaluate(() => 'buzzes' in window))
+      expect((await tab.evaluate(() => buzzes)) > 0, 'no buzz on a press');
   });
+  if (!(await tab.evaluate(() => 'buzzes' in window)))
+    skip(named(tab, 'a buzz on a press'), 'no navigator.vibrate in this engine: the page does without');
 
   await check(named(tab, 'SELECT and Y quit; the controls go with the game, and the screen may sleep'), async () => {
     const from = await logLength(tab);

@@ -7,8 +7,8 @@
 // touch: the controls upright and on its side, and a shot with taps alone.
 //   node engines_test.mjs <page directory> <native reference directory> [firefox] [webkit]
 import {
-  CLOCK, fail, layoutChecks, meterCheck, nativeGame, noErrors, shotChecks, skip, standIns, startChecks,
-  summary, tapChecks, touchStyleCheck,
+  CLOCK, fail, layoutChecks, meterCheck, nativeGame, noErrors, shotChecks, skip, standInWakeLock,
+  startChecks, summary, tapChecks, touchStyleCheck,
 } from './checks.mjs';
 import { launchFirefox } from './firefox.mjs';
 import { serve } from './serve.mjs';
@@ -55,7 +55,9 @@ try {
       await keyChecks(await firefox.open(url));
     });
     await engine('Firefox on a phone', () => launchFirefox({ phone: true }), async (firefox) => {
-      const tab = await firefox.open(url, standIns);
+      // Firefox has no vibration motor (navigator.vibrate): the page must do
+      // without one.
+      const tab = await firefox.open(url, standInWakeLock);
       tab.label = 'Firefox on a phone';
       await layoutChecks(tab);
       await touchStyleCheck(tab);

@@ -16,8 +16,8 @@ import { fileURLToPath } from 'node:url';
 import { frame565, launch, openPage, waitFor } from './browser.mjs';
 import {
   CLOCK, CONTROLS, check, checkLayout, expect, flipsReach as reach, layoutChecks, meterCheck,
-  nativeGame, noErrors, sameFrame, shotChecks, standIns, startChecks, summary, tapChecks,
-  touchStyleCheck,
+  nativeGame, noErrors, sameFrame, shotChecks, standInMotor, standInWakeLock, startChecks, summary,
+  tapChecks, touchStyleCheck,
 } from './checks.mjs';
 import { serve } from './serve.mjs';
 
@@ -130,7 +130,8 @@ try {
 async function phoneChecks(context) {
   // The screen's wake lock and the vibration motor, stood in for (headless
   // Chromium offers neither).
-  await context.addInitScript(standIns);
+  await context.addInitScript(standInWakeLock);
+  await context.addInitScript(standInMotor);
   const { page, tab } = await openPage(context);
   const cdp = await context.newCDPSession(page);
 
