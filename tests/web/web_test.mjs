@@ -6,6 +6,8 @@
 // on-screen controls and where they sit upright and on its side, a shot
 // played with taps alone, installability, offline play after one visit, a
 // new build taking over whole; and no errors.
+// The checks that Firefox and WebKit run too (engines_test.mjs) are in
+// checks.mjs.
 //   node web_test.mjs <page directory> <native reference directory> [screenshot.png] [phone.png]
 // The reference directory is what zarn_web_reference writes for CLOCK.
 import { spawn, execFileSync } from 'node:child_process';
