@@ -52,10 +52,8 @@ case "$what" in
     mkdir -p build-web/reference
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
       build/tests/zarn_web_reference 1700000000 build-web/reference
-    status=0
-    node tests/web/web_test.mjs "$page" build-web/reference build-web/screenshot.png build-web/phone.png || status=1
-    node tests/web/engines_test.mjs "$page" build-web/reference || status=1
-    exit $status
+    node tests/web/web_test.mjs "$page" build-web/reference build-web/screenshot.png build-web/phone.png
+    node tests/web/engines_test.mjs "$page" build-web/reference
     ;;
   serve)
     exec node tests/web/serve.mjs "$page" "${PORT:-8080}"

@@ -1,5 +1,8 @@
-// The page checks that every browser engine runs, each through a thin "tab"
-// of its own driver (browser.mjs for Chromium, firefox.mjs, webkit.mjs):
+// What the page's checks share: named checks that count and go on after a
+// failure, the native game's frames to compare with, and the comparison;
+// and the page checks that every browser engine runs, each through a thin
+// "tab" of its own driver (browser.mjs for Chromium, firefox.mjs,
+// webkit.mjs):
 //   label         put before each check's name ('' for Chromium)
 //   evaluate(fn, arg)   runs fn(arg) in the page; resolves to its (awaited) value
 //   press(key)    a key pressed and released ('a', 'Enter', 'Escape', ...)
@@ -14,53 +17,38 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { frame565, waitFor } from './browser.mjs';
 
-export const CLOCK = 1700000000;
-
 let passed = 0;
 let failed = 0;
 let skipped = 0;
-export function fail(name, message) {
-  failed++;
-  console.log(`FAILED: ${name}: ${message}`);
-}
+
+// Runs `body`, a named check; a throw fails it and the next one runs.
 export async function check(name, body) {
   try {
     await body();
     passed++;
     console.log(`ok: ${name}`);
   } catch (e) {
-    fail(name, e.message);
+    failed++;
+    console.log(`FAILED: ${name}: ${e.message}`);
   }
 }
-// A check an engine cannot run, and why.
-export function skip(name, why) {
-  skipped++;
-  console.log(`skipped: ${name}: ${why}`);
-}
+
 export function expect(cond, message) {
   if (!cond) throw new Error(message);
 }
-// The closing line; resolves the exit status.
-export function summary() {
+
+// The line "N passed, M failed" (and ", K skipped" if any were), and the
+// exit: non-zero on a failure.
+export function finish() {
   console.log(`${passed} passed, ${failed} failed${skipped ? `, ${skipped} skipped` : ''}`);
-  return failed ? 1 : 0;
+  process.exit(failed ? 1 : 0);
 }
 
-// What zarn_web_reference wrote for CLOCK: each screen, and the log.
-export function nativeGame(refDir) {
-  return {
-    frame(name) {
-      const b = fs.readFileSync(path.join(refDir, `${name}.rgb565`));
-      return new Uint16Array(b.buffer, b.byteOffset, b.length / 2);
-    },
-    log: fs.readFileSync(path.join(refDir, 'log.txt'), 'utf8').split('\n').filter((l) => l),
-  };
+// A screen of the native game, as zarn_web_reference wrote it into `dir`.
+export function reference(dir, name) {
+  const b = fs.readFileSync(path.join(dir, `${name}.rgb565`));
+  return new Uint16Array(b.buffer, b.byteOffset, b.length / 2);
 }
-
-// A colour as the 16-bit display holds it.
-const rgb565 = (r, g, b) => ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
-export const FRAME_YELLOW = rgb565(192, 192, 0);
-export const DARK_GREEN = rgb565(0, 51, 0);
 
 // Where two frames differ, in words.
 export function sameFrame(got, want, what) {
@@ -76,6 +64,30 @@ export function sameFrame(got, want, what) {
   expect(diff === 0, `${what}: ${diff} pixels differ from the native game's, the first at ` +
     `(${first % 320}, ${Math.floor(first / 320)}): ${got[first]?.toString(16)} != ${want[first]?.toString(16)}`);
 }
+
+// A check that could not even start (a browser that would not), failed.
+export const fail = (name, message) => check(name, () => { throw new Error(message); });
+
+// A check an engine cannot run, and why.
+export function skip(name, why) {
+  skipped++;
+  console.log(`skipped: ${name}: ${why}`);
+}
+
+export const CLOCK = 1700000000;
+
+// What zarn_web_reference wrote for CLOCK: each screen, and the log.
+export function nativeGame(dir) {
+  return {
+    frame: (name) => reference(dir, name),
+    log: fs.readFileSync(path.join(dir, 'log.txt'), 'utf8').split('\n').filter((l) => l),
+  };
+}
+
+// A colour as the 16-bit display holds it.
+const rgb565 = (r, g, b) => ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
+export const FRAME_YELLOW = rgb565(192, 192, 0);
+export const DARK_GREEN = rgb565(0, 51, 0);
 
 const named = (tab, name) => (tab.label ? `${tab.label}: ${name}` : name);
 export const flips = (tab) => tab.evaluate(() => (window.Module && Module.zarnFlips) || 0);

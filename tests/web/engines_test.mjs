@@ -7,8 +7,8 @@
 // touch: the controls upright and on its side, and a shot with taps alone.
 //   node engines_test.mjs <page directory> <native reference directory> [firefox] [webkit]
 import {
-  CLOCK, fail, layoutChecks, meterCheck, nativeGame, noErrors, shotChecks, skip, standInWakeLock,
-  startChecks, summary, tapChecks, touchStyleCheck,
+  CLOCK, fail, finish, layoutChecks, meterCheck, nativeGame, noErrors, shotChecks, skip,
+  standInWakeLock, startChecks, tapChecks, touchStyleCheck,
 } from './checks.mjs';
 import { launchFirefox } from './firefox.mjs';
 import { serve } from './serve.mjs';
@@ -34,7 +34,7 @@ async function engine(name, launch, body) {
     browser = await launch();
     await body(browser);
   } catch (e) {
-    fail(name, e.stack);
+    await fail(name, e.stack);
   } finally {
     await browser?.close();
     console.error(`zarngolf: ${name} took ${((Date.now() - t0) / 1000).toFixed(1)} s`);
@@ -74,9 +74,9 @@ try {
     skip('WebKit: installable', 'WebKitGTK does not install web apps');
   }
   for (const e of engines.filter((e) => e !== 'firefox' && e !== 'webkit')) {
-    fail(e, 'no such engine (firefox, webkit)');
+    await fail(e, 'no such engine (firefox, webkit)');
   }
 } finally {
   server.close();
 }
-process.exit(summary());
+finish();

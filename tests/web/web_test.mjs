@@ -17,9 +17,9 @@ import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { frame565, launch, openPage, waitFor } from './browser.mjs';
 import {
-  CLOCK, CONTROLS, check, checkLayout, expect, flipsReach as reach, layoutChecks, meterCheck,
-  nativeGame, noErrors, sameFrame, shotChecks, standInMotor, standInWakeLock, startChecks, summary,
-  tapChecks, touchStyleCheck,
+  check, checkLayout, CLOCK, CONTROLS, expect, finish, flipsReach as reach, layoutChecks,
+  meterCheck, nativeGame, noErrors, sameFrame, shotChecks, standInMotor, standInWakeLock,
+  startChecks, tapChecks, touchStyleCheck,
 } from './checks.mjs';
 import { serve } from './serve.mjs';
 
@@ -298,4 +298,4 @@ try {
 }
 
 
-process.exit(summary());
+finish();
