@@ -64,14 +64,14 @@ try {
       await tapChecks(tab);
       await noErrors(tab);
     });
-    skip('Firefox: installable', 'Firefox on the desktop does not install web apps, nor say why a page could not be');
+    skip('Firefox: installable', 'Firefox on Linux installs no web apps, nor says why a page could not be installed');
   }
   if (engines.includes('webkit')) {
     await engine('WebKit', () => launchWebKit(base), async (webkit) => {
       await keyChecks(await webkit.open(url));
     });
     skip('WebKit: the touch controls', "WebKitGTK's WebDriver has no touch input, and MiniBrowser no coarse pointer");
-    skip('WebKit: installable', 'WebKitGTK does not install web apps');
+    skip('WebKit: installable', 'MiniBrowser installs no web apps, and WebDriver has no report of why a page could not be');
   }
   for (const e of engines.filter((e) => e !== 'firefox' && e !== 'webkit')) {
     await fail(e, 'no such engine (firefox, webkit)');
