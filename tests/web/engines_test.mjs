@@ -64,14 +64,17 @@ try {
       await tapChecks(tab);
       await noErrors(tab);
     });
-    skip('Firefox: installable', 'Firefox on Linux installs no web apps, nor says why a page could not be installed');
+    skip('Firefox: installable',
+      'Firefox on Linux installs no web apps, nor says why a page could not be installed');
   }
   if (engines.includes('webkit')) {
     await engine('WebKit', () => launchWebKit(base), async (webkit) => {
       await keyChecks(await webkit.open(url));
     });
-    skip('WebKit: the touch controls', "WebKitGTK's WebDriver has no touch input, and MiniBrowser no coarse pointer");
-    skip('WebKit: installable', 'MiniBrowser installs no web apps, and WebDriver has no report of why a page could not be');
+    skip('WebKit: the touch controls',
+      "MiniBrowser has no coarse pointer, so the page shows none, and WebKitGTK's WebDriver plays a touch as a mouse");
+    skip('WebKit: installable',
+      'MiniBrowser installs no web apps, and WebDriver has no report of why a page could not be');
   }
   for (const e of engines.filter((e) => e !== 'firefox' && e !== 'webkit')) {
     await fail(e, 'no such engine (firefox, webkit)');
