@@ -3,7 +3,7 @@
 # build-web/page/ (static files any web server can host), and then
 #   build  stops there;
 #   test   plays it in headless Chromium against the native game, and on a
-#          phone's screen with touch;
+#          phone's screen with touch; then in Firefox and WebKit;
 #   serve  serves it on http://127.0.0.1:${PORT:-8080}/ for a person to play;
 #   bench  measures its transfer size, how fast the first hole shows and how
 #          busy it keeps the browser's main thread;
@@ -18,16 +18,20 @@ case "$what" in
   *) echo "usage: $0 [build|test|serve|bench|zip]" >&2; exit 2 ;;
 esac
 
-# Debian's emscripten (offline), Debian's Chromium for the checks, and node
-# with npm for the test driver (playwright-core, pinned in package-lock.json).
+# Debian's emscripten (offline), Debian's Chromium for the checks (and for
+# the tests Firefox ESR, and WebKitGTK's WebDriver with its MiniBrowser on a
+# private X server), and node with npm for the test drivers (playwright-core
+# and puppeteer-core, pinned in package-lock.json).
 browser=no
 case "$what" in test|bench) browser=yes ;; esac
 pkgs=(emscripten cmake make)
 [ $browser = no ] || pkgs+=(chromium)
+[ "$what" != test ] || pkgs+=(firefox-esr webkit2gtk-driver xvfb)
 command -v node >/dev/null && command -v npm >/dev/null || pkgs+=(nodejs npm)
 case "$what" in test|zip) pkgs+=(zip unzip) ;; esac
 bash scripts/apt-install.sh "${pkgs[@]}"
-if [ $browser = yes ] && [ ! -d tests/web/node_modules/playwright-core ]; then
+if [ $browser = yes ] && { [ ! -d tests/web/node_modules/playwright-core ] ||
+                           [ ! -d tests/web/node_modules/puppeteer-core ]; }; then
   (cd tests/web && npm ci --no-audit --no-fund >&2)
 fi
 
@@ -87,6 +91,7 @@ case "$what" in
     cmake --build build-web -j"$jobs" --target zarn_web_replay >&2
     node tests/web/replay_test.mjs build-web/tests/web/zarn_web_replay.js
     node tests/web/web_test.mjs "$page" build-web/reference build-web/screenshot.png build-web/phone.png
+    node tests/web/engines_test.mjs "$page" build-web/reference
     node tests/web/worker_test.mjs "$page" build-web/reference
     # The zip: the same bytes again from a copy of the page elsewhere, with
     # other file times, another mask and another time zone; then unpacked,
