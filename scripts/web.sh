@@ -48,7 +48,13 @@ case "$what" in
     mkdir -p build-web/reference
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
       build/tests/zarn_web_reference 1700000000 build-web/reference
-    node tests/web/web_test.mjs "$page" build-web/reference build-web/screenshot.png build-web/phone.png
+    # The course 2026-12-15 (?course=2026-12-15) is the clock's 1797292800
+    # for its first hole: the native game on that clock, without a code.
+    mkdir -p build-web/reference-course
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+      build/tests/zarn_web_reference 1797292800 build-web/reference-course
+    COURSE_REFERENCE=build-web/reference-course \
+      node tests/web/web_test.mjs "$page" build-web/reference build-web/screenshot.png build-web/phone.png
     ;;
   serve)
     exec node tests/web/serve.mjs "$page" "${PORT:-8080}"

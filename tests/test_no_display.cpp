@@ -318,9 +318,24 @@ TEST(ClearWords, HelpVersionAndUnknownOptions) {
       {{"--fullscreen", "--fast"}, 2, {"unknown option '--fast'"}},
       {{"--full"}, 2, {"unknown option '--full'"}},
       {{"--fullscreen=yes"}, 2, {"unknown option '--fullscreen=yes'"}},
+      // A course code is taken like any option: a bad one is a mistake on
+      // the command line, named before any window.
+      {{"--help"}, 0, {"[--course CODE]", "--course CODE", "YYYY-MM-DD"}},
+      {{"--course", "2026-12-15", "--version"}, 0, {"zarngolf 1."}},
+      {{"--course=today", "--version"}, 0, {"zarngolf 1."}},
+      {{"--course"}, 2, {"--course needs a code", "zarngolf --help"}},
+      {{"--course", ""}, 2, {"bad course code '': it is empty", "--help"}},
+      {{"--course", "fore"}, 2, {"bad course code 'fore'", "YYYY-MM-DD"}},
+      {{"--course", "2026-02-30"}, 2, {"'2026-02-30': there is no such day"}},
+      {{"--course=4294967296"}, 2, {"'4294967296'", "4294967295"}},
+      // A bad code before --help is still a mistake.
+      {{"--course", "x", "--help"}, 2, {"bad course code 'x'"}},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    std::string named;
+    for (const std::string &a : c.args)
+      named += a + " ";
+    SCOPED_TRACE(named);
     // No display at all: an answer that tried to open a window would fail.
     Ended e = run_game(box.dir, std::nullopt, {}, c.args);
     EXPECT_EQ(e.status, c.status) << e.err;
