@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -348,6 +349,26 @@ TEST(ClearWords, HelpVersionAndUnknownOptions) {
       EXPECT_NE(said.find(s), std::string::npos) << s << " in " << said;
     EXPECT_EQ(said.find("no display"), std::string::npos) << said;
   }
+}
+
+// A course code is named on standard error as the game starts, today's by
+// its date, so that it can be passed on; then the game goes on to its window.
+TEST(ClearWords, TheCoursePlayedIsNamed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows always gives a program a desktop";
+#endif
+  harness::Sandbox box;
+  Ended day = run_game(box.dir, std::nullopt, {}, {"--course", "2026-12-15"});
+  EXPECT_EQ(day.status, 1);
+  EXPECT_NE(day.err.find("zarngolf: playing the course 2026-12-15\n"),
+            std::string::npos)
+      << day.err;
+  EXPECT_NE(day.err.find("no display"), std::string::npos) << day.err;
+  EXPECT_EQ(day.out, "");
+  Ended today = run_game(box.dir, std::nullopt, {}, {"--course", "today"});
+  EXPECT_TRUE(std::regex_search(
+      today.err, std::regex("playing the course \\d{4}-\\d\\d-\\d\\d\n")))
+      << today.err;
 }
 
 // Given alone, the option is taken and the game goes on to open its window:

@@ -135,6 +135,10 @@ void sys_init(Uint32 flags) {
   // Without its pictures the game could only show a black window: say so
   // before opening one.
   sys_find_files();
+  // The code as it can be passed on (today's is the day's date).
+  if (const course_code *c = course_playing())
+    std::fprintf(stderr, "zarngolf: playing the course %s\n",
+                 course_name(*c).c_str());
   sys_settings_make();
   // sdl12-compat reads the variable as a number.
   const char *pads = std::getenv("SDL12COMPAT_USE_GAME_CONTROLLERS");
@@ -160,10 +164,6 @@ void sys_init(Uint32 flags) {
               "SDL_VIDEODRIVER=dummy to run without one\n",
               sys_no_display().c_str());
   vid_reset(!headless_driver(name));
-  // The code as it can be passed on (today's is the day's date).
-  if (const course_code *c = course_playing())
-    std::fprintf(stderr, "zarngolf: playing the course %s\n",
-                 course_name(*c).c_str());
 }
 
 void sys_exit(int status) {
