@@ -90,7 +90,13 @@ case "$what" in
     # The recorded rounds, replayed by the browser build's game under node.
     cmake --build build-web -j"$jobs" --target zarn_web_replay >&2
     node tests/web/replay_test.mjs build-web/tests/web/zarn_web_replay.js
-    node tests/web/web_test.mjs "$page" build-web/reference build-web/screenshot.png build-web/phone.png
+    # The course 2026-12-15 (?course=2026-12-15) is the clock's 1797292800
+    # for its first hole: the native game on that clock, without a code.
+    mkdir -p build-web/reference-course
+    SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
+      build/tests/zarn_web_reference 1797292800 build-web/reference-course
+    COURSE_REFERENCE=build-web/reference-course \
+      node tests/web/web_test.mjs "$page" build-web/reference build-web/screenshot.png build-web/phone.png
     node tests/web/engines_test.mjs "$page" build-web/reference
     node tests/web/worker_test.mjs "$page" build-web/reference
     # The zip: the same bytes again from a copy of the page elsewhere, with

@@ -13,6 +13,7 @@
 #include <stdexcept>
 
 #include "platform.h"
+#include "sys_course.h"
 #include "zarngolf.h"
 
 int game_main(int argc, char *argv[]); // the game's main(), built for tests
@@ -348,6 +349,7 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
   runner.more = setup.more;
   runner.hash_frames = setup.hash_frames;
   clock_reads.clear();
+  course_stop();
   keep_clock_reads = !setup.more;
 
   Result res;
@@ -357,9 +359,13 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
     Redirect redirect(out_path);
     in_dir(box.dir, [&] {
       try {
-        char name[] = "zarngolf";
-        char *argv[] = {name, nullptr};
-        res.status = game_main(1, argv);
+        std::vector<std::string> words = setup.args;
+        words.insert(words.begin(), "zarngolf");
+        std::vector<char *> argv;
+        for (std::string &w : words)
+          argv.push_back(w.data());
+        argv.push_back(nullptr);
+        res.status = game_main(static_cast<int>(words.size()), argv.data());
       } catch (const GameExit &e) {
         res.status = e.status;
       } catch (const ScriptEnd &) {
@@ -379,6 +385,8 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
   res.flips = runner.flips;
   res.cfg = box.read_cfg();
   clear_state();
+  // A course code lasts for its run only.
+  course_stop();
   SDL_Quit();
   sys_test = sys_hooks{};
   return res;

@@ -105,6 +105,8 @@ struct Setup {
   // standard output written since the last call; returns a step to push, or
   // nothing to end the run (scripted players).
   std::function<std::optional<Step>(const std::string &new_out)> more;
+  // The game's command line after its name (--course CODE).
+  std::vector<std::string> args;
 };
 
 // Runs main() of the game with the script.

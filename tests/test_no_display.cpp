@@ -14,6 +14,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -330,9 +331,24 @@ TEST(ClearWords, HelpVersionAndUnknownOptions) {
       {{"--scale", "-2"}, 2, {"not '-2'"}},
       {{"--scale="}, 2, {"--scale takes a whole number"}},
       {{"--scales", "2"}, 2, {"unknown option '--scales'"}},
+      // A course code is taken like any option: a bad one is a mistake on
+      // the command line, named before any window.
+      {{"--help"}, 0, {"[--course CODE]", "--course CODE", "YYYY-MM-DD"}},
+      {{"--course", "2026-12-15", "--version"}, 0, {"zarngolf 1."}},
+      {{"--course=today", "--version"}, 0, {"zarngolf 1."}},
+      {{"--course"}, 2, {"--course needs a code", "zarngolf --help"}},
+      {{"--course", ""}, 2, {"bad course code '': it is empty", "--help"}},
+      {{"--course", "fore"}, 2, {"bad course code 'fore'", "YYYY-MM-DD"}},
+      {{"--course", "2026-02-30"}, 2, {"'2026-02-30': there is no such day"}},
+      {{"--course=4294967296"}, 2, {"'4294967296'", "4294967295"}},
+      // A bad code before --help is still a mistake.
+      {{"--course", "x", "--help"}, 2, {"bad course code 'x'"}},
   };
   for (const Case &c : cases) {
-    SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));
+    std::string named;
+    for (const std::string &a : c.args)
+      named += a + " ";
+    SCOPED_TRACE(named);
     // No display at all: an answer that tried to open a window would fail.
     Ended e = run_game(box.dir, std::nullopt, {}, c.args);
     EXPECT_EQ(e.status, c.status) << e.err;
@@ -345,6 +361,26 @@ TEST(ClearWords, HelpVersionAndUnknownOptions) {
       EXPECT_NE(said.find(s), std::string::npos) << s << " in " << said;
     EXPECT_EQ(said.find("no display"), std::string::npos) << said;
   }
+}
+
+// A course code is named on standard error as the game starts, today's by
+// its date, so that it can be passed on; then the game goes on to its window.
+TEST(ClearWords, TheCoursePlayedIsNamed) {
+#ifdef _WIN32
+  GTEST_SKIP() << "Windows always gives a program a desktop";
+#endif
+  harness::Sandbox box;
+  Ended day = run_game(box.dir, std::nullopt, {}, {"--course", "2026-12-15"});
+  EXPECT_EQ(day.status, 1);
+  EXPECT_NE(day.err.find("zarngolf: playing the course 2026-12-15\n"),
+            std::string::npos)
+      << day.err;
+  EXPECT_NE(day.err.find("no display"), std::string::npos) << day.err;
+  EXPECT_EQ(day.out, "");
+  Ended today = run_game(box.dir, std::nullopt, {}, {"--course", "today"});
+  EXPECT_TRUE(std::regex_search(
+      today.err, std::regex("playing the course \\d{4}-\\d\\d-\\d\\d\n")))
+      << today.err;
 }
 
 // Given alone, the option is taken and the game goes on to open its window:

@@ -169,6 +169,73 @@
     }, function () { location.reload(); });
   });
 
+  // Courses. "Course of the day" opens today's course by its date (UTC),
+  // so that the address names the course; the date is taken afresh as the
+  // link is followed. After a round played on a code the page shows the
+  // course and the result, and Share hands a short text and a link to that
+  // course to the system's share sheet, or else copies them: the page
+  // itself sends nothing anywhere.
+  var dailies = document.querySelectorAll('#daily, a.daily');
+  function today() { return new Date().toISOString().slice(0, 10); }
+  for (var d = 0; d < dailies.length; d++) {
+    var toToday = function () { this.href = '?course=' + today(); };
+    toToday.call(dailies[d]);
+    ['click', 'focus', 'pointerenter'].forEach(function (type) {
+      dailies[d].addEventListener(type, toToday);
+    });
+  }
+  var result = document.getElementById('result');
+  var shared = document.getElementById('shared');
+  var sharing = null;
+  function courseLink(code) {
+    return location.origin + location.pathname + '?course=' + encodeURIComponent(code);
+  }
+  function courseWords(code) {
+    return (/^\d{4}-\d\d-\d\d$/.test(code) ? 'the course of ' : 'course ') + code;
+  }
+  function onCourse(code) {
+    var playing = document.getElementById('playing');
+    playing.textContent = '· playing ' + courseWords(code);
+    playing.hidden = false;
+  }
+  function onRound(r) {
+    var said = r.shots + ' strokes, par ' + r.par + ', net ' + r.net;
+    document.getElementById('result-text').textContent =
+      'Round over on ' + courseWords(r.course) + ': ' + said + '.';
+    sharing = {
+      title: 'Zarn Golf',
+      text: 'Zarn Golf, ' + courseWords(r.course) + ': ' + said + '. Play the same nine holes:',
+      url: courseLink(r.course),
+    };
+    shared.textContent = '';
+    result.hidden = false;
+  }
+  function copy() {
+    var words = sharing.text + ' ' + sharing.url;
+    var said = function () { shared.textContent = 'Copied: paste it wherever you like.'; };
+    var byHand = function () { shared.textContent = words; };
+    if (navigator.clipboard && navigator.clipboard.writeText)
+      navigator.clipboard.writeText(words).then(said, byHand);
+    else byHand();
+  }
+  document.getElementById('share').addEventListener('click', function () {
+    if (!sharing) return;
+    if (navigator.share) {
+      navigator.share(sharing).then(function () {
+        shared.textContent = 'Shared.';
+      }, function (e) {
+        // The player closing the sheet is no failure; a sheet that cannot
+        // be had is: copy instead.
+        if (!e || e.name !== 'AbortError') copy();
+      });
+    } else {
+      copy();
+    }
+  });
+  document.getElementById('result-close').addEventListener('click', function () {
+    result.hidden = true;
+  });
+
   function over() {
     ended = true;
     canvas.hidden = true;
@@ -182,6 +249,8 @@
     print: function (line) { console.log(line); },
     printErr: function (line) { console.error(line); showError(line); },
     onFatal: over,
+    onCourse: onCourse,
+    onRound: onRound,
     onEnd: function () {
       over();
       document.getElementById('end').hidden = false;

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "desktop.h"
 #include "fit.h"
 #include "in_keys.h"
 #include "in_pads.h"
+#include "sys_course.h"
 
 sys_hooks sys_test;
 
@@ -22,14 +24,15 @@ bool headless_driver(const char *name) {
 }
 
 void usage(FILE *to) {
-  std::fputs("Usage: zarngolf [--fullscreen] [--scale N] [--help | "
-             "--version]\n"
-             "Nine holes of golf for one player. Run it from the folder that "
-             "holds the\n"
-             "game's images/ folder, or run the installed zarngolf, which "
-             "gives each\n"
-             "player a folder of their own.\n\nKeys:\n",
-             to);
+  std::fputs(
+      "Usage: zarngolf [--fullscreen] [--scale N] [--course CODE] [--help | "
+      "--version]\n"
+      "Nine holes of golf for one player. Run it from the folder that "
+      "holds the\n"
+      "game's images/ folder, or run the installed zarngolf, which "
+      "gives each\n"
+      "player a folder of their own.\n\nKeys:\n",
+      to);
   for (const in_key &k : in_keytable)
     std::fprintf(to, "  %-18s %s\n", k.keyname, k.console);
   std::fputs("  F11, ALT+ENTER     full screen or window\n\n"
@@ -39,9 +42,10 @@ void usage(FILE *to) {
              "largest whole\nmultiple that fits the screen. Without it the "
              "window opens at 3 times (more\non a screen the desktop scales "
              "up), or smaller where that does not fit.\nThe window can be "
-             "resized; the picture stays a whole multiple, centred.\n\n"
-             "Game pads:\n",
+             "resized; the picture stays a whole multiple, centred.\n\n",
              to);
+  std::fputs(course_help, to);
+  std::fputs("\nGame pads:\n", to);
   for (const in_pad &p : in_padtable)
     std::fprintf(to, "  %-18s %s\n", p.padname, p.console);
   std::fputs("A pad SDL does not know can be described in "
@@ -96,6 +100,28 @@ std::string sys_commas_ended(const std::string &layouts) {
   return out;
 }
 
+namespace {
+
+// --course CODE: a bad code is a mistake on the command line, as an unknown
+// option is.
+void take_course(const char *text) {
+  if (!text)
+    stop_with(2, "zarngolf: --course needs a code: a number, a day YYYY-MM-DD "
+                 "or today\nTry 'zarngolf --help' for what it takes.\n");
+  course_code code;
+  std::string why;
+  // "today" is the day the C library's clock says, in UTC.
+  if (!course_parse(text, static_cast<long long>(std::time(nullptr)), &code,
+                    &why))
+    stop_with(2,
+              "zarngolf: bad course code '%s': %s\nTry 'zarngolf --help' "
+              "for what it takes.\n",
+              text, why.c_str());
+  course_play(code);
+}
+
+} // namespace
+
 void sys_args(int argc, char *argv[]) {
   for (int i = 1; i < argc; i++) {
     // What was asked for is the answer, so it goes where answers go.
@@ -110,6 +136,13 @@ void sys_args(int argc, char *argv[]) {
     }
     if (std::strcmp(argv[i], "--fullscreen") == 0) {
       vid_fullscreen_at_start = true;
+      continue;
+    }
+    if (std::strcmp(argv[i], "--course") == 0 ||
+        std::strncmp(argv[i], "--course=", 9) == 0) {
+      take_course(argv[i][8] == '=' ? argv[i] + 9
+                  : i + 1 < argc    ? argv[++i]
+                                    : nullptr);
       continue;
     }
     if (std::strcmp(argv[i], "--scale") == 0 ||
@@ -139,6 +172,10 @@ void sys_init(Uint32 flags) {
   // Without its pictures the game could only show a black window: say so
   // before opening one.
   sys_find_files();
+  // The code as it can be passed on (today's is the day's date).
+  if (const course_code *c = course_playing())
+    std::fprintf(stderr, "zarngolf: playing the course %s\n",
+                 course_name(*c).c_str());
   sys_settings_make();
   // sdl12-compat reads the variable as a number.
   const char *pads = std::getenv("SDL12COMPAT_USE_GAME_CONTROLLERS");

@@ -22,6 +22,9 @@ import {
 import { serve, serveApart } from './serve.mjs';
 import { workerCache, writeWorker } from './worker.mjs';
 const [pageDir, refDir, screenshot, phoneShot] = process.argv.slice(2);
+// The native reference for the course 2026-12-15 (zarn_web_reference run at
+// its first second), for the course checks; COURSE_REFERENCE names it.
+const courseDir = process.env.COURSE_REFERENCE;
 if (!pageDir || !refDir) {
   console.error('usage: node web_test.mjs <page directory> <reference directory> [screenshot.png] [phone.png]');
   process.exit(2);
@@ -122,8 +125,93 @@ try {
   });
 
   await noErrors(tab);
+
+  if (courseDir) await courseChecks(browser.context);
 } finally {
   await browser.close();
+}
+
+// Course codes: ?course= reaches the game, the page links to today's course,
+// a bad code is named, and a round's result can be shared.
+async function courseChecks(context) {
+  const COURSE = '2026-12-15'; // its first hole is the clock's 1797292800
+  const courseLog = fs.readFileSync(path.join(courseDir, 'log.txt'), 'utf8').split('\n');
+  const courseHole = fs.readFileSync(path.join(courseDir, 'hole.rgb565'));
+  const holeLines = (lines) => lines.filter((l) => /^(PAR|X) :/.test(l)).join('|');
+  await context.grantPermissions(['clipboard-read', 'clipboard-write'], { origin: base });
+  const { page: p, log: plog, errors: perrors } = await openPage(context);
+  const pflips = () => p.evaluate(() => (window.Module && Module.zarnFlips) || 0);
+
+  await check('?course= plays the course: the first hole is the native one for its second', async () => {
+    // The test clock says another day: the code wins.
+    await p.goto(`${base}?course=${COURSE}&clock=${CLOCK}`);
+    await waitFor('the splash', async () => (await pflips()) >= 1);
+    await p.keyboard.press('Enter');
+    await waitFor('the first hole', async () => (await pflips()) >= 5);
+    await p.waitForTimeout(100);
+    sameFrame(await frame565(p), new Uint16Array(courseHole.buffer, courseHole.byteOffset,
+      courseHole.length / 2), `first hole of the course ${COURSE}`);
+    expect(holeLines(plog) === holeLines(courseLog),
+      `log ${holeLines(plog)}, native ${holeLines(courseLog)}`);
+    const playing = await p.textContent('#playing');
+    expect(playing.includes(`the course of ${COURSE}`), `the page says "${playing}"`);
+  });
+
+  await check('"Course of the day" opens today\'s course by its date', async () => {
+    const days = [0, 1].map((s) => new Date(Date.now() - s * 1000).toISOString().slice(0, 10));
+    await p.hover('#daily');
+    const href = await p.getAttribute('#daily', 'href');
+    expect(days.some((d) => href === `?course=${d}`), `the link is ${href}`);
+  });
+
+  await check("a round's result: the course, strokes, par and net, shared as text and a link", async () => {
+    // What the game's side hands the page once the ninth hole is holed
+    // (course_web.cpp); a whole round is not played here.
+    await p.evaluate(() => Module.onRound({ course: '2026-12-15', shots: 52, par: 36,
+      handicap: 28, net: 24 }));
+    expect(await p.isVisible('#result'), 'no result shown');
+    const said = await p.textContent('#result-text');
+    for (const w of ['the course of 2026-12-15', '52 strokes', 'par 36', 'net 24'])
+      expect(said.includes(w), `"${w}" not in "${said}"`);
+    // No share sheet in headless Chromium: a copy to the clipboard.
+    expect(!(await p.evaluate(() => 'share' in navigator)), 'this Chromium has a share sheet');
+    await p.click('#share');
+    await waitFor('the copy', async () => /copied/i.test(await p.textContent('#shared')));
+    const copied = await p.evaluate(() => navigator.clipboard.readText());
+    const link = `${base}?course=2026-12-15`;
+    expect(copied.includes('52 strokes, par 36, net 24') && copied.endsWith(link),
+      `copied "${copied}"`);
+    // A share sheet, stood in for: the same text and link go to it.
+    await p.evaluate(() => {
+      window.sheet = [];
+      navigator.share = async (what) => { sheet.push(what); };
+    });
+    await p.evaluate(() => Module.onRound({ course: '1797292809', shots: 40, par: 37,
+      handicap: 28, net: 12 }));
+    await p.click('#share');
+    const sheet = await waitFor('the share sheet', () => p.evaluate(() => sheet[0]));
+    expect(sheet.url === `${base}?course=1797292809` && sheet.text.includes('course 1797292809') &&
+      sheet.text.includes('40 strokes, par 37, net 12'), `shared ${JSON.stringify(sheet)}`);
+    // The link opens that course.
+    const { page: q } = await openPage(context);
+    await q.goto(sheet.url + `&clock=${CLOCK}`);
+    await waitFor('the course named', async () => /course 1797292809/.test(await q.textContent('#playing')));
+    await q.close();
+  });
+
+  await check('a bad code in the address is named on the page', async () => {
+    const { page: q } = await openPage(context);
+    await q.goto(`${base}?course=2026-02-30`);
+    await waitFor('the error', () => q.isVisible('#error'));
+    const text = await q.textContent('#error');
+    expect(text.includes("bad course code '2026-02-30'") && text.includes('no such day'), text);
+    await q.close();
+  });
+
+  await check('no page errors with a course', async () => {
+    expect(perrors.length === 0, perrors.join('; '));
+  });
+  await p.close();
 }
 
 async function phoneChecks(context) {

@@ -1,8 +1,9 @@
 // The browser side of the platform layer: the canvas, the keyboard, touch
 // and pad queue, the wait for input, the clock for tests and the page's end
-// and error screens. Called from sys_web.cpp; the page (web/page.js)
-// supplies Module.onEnd and Module.onFatal, and presses its on-screen
-// buttons through Module.zarnPress.
+// and error screens, the course code in the address and a round's result.
+// Called from sys_web.cpp and course_web.cpp; the page (web/page.js)
+// supplies Module.onEnd, Module.onFatal, Module.onCourse and Module.onRound,
+// and presses its on-screen buttons through Module.zarnPress.
 mergeInto(LibraryManager.library, {
   $ZARN: {
     queue: [],    // [kind, code]: kind 1 a key (its code below), 2 a pad
@@ -90,6 +91,29 @@ mergeInto(LibraryManager.library, {
     }
     var m = /[?&]clock=(\d+)/.exec(location.search);
     return m ? Number(m[1]) : -1;
+  },
+
+  // The course code in the page's address (?course=…) into `text` (at most
+  // `size` bytes with its end); returns its length in bytes, or -1 if the
+  // address names none.
+  zarn_web_course: function (text, size) {
+    var code = new URLSearchParams(location.search).get('course');
+    if (code === null) return -1;
+    stringToUTF8(code, text, size);
+    return lengthBytesUTF8(code);
+  },
+
+  // The game plays the course so named.
+  zarn_web_playing: function (course) {
+    if (Module.onCourse) Module.onCourse(UTF8ToString(course));
+  },
+
+  // A round on a course code is over: the course (the round's own code),
+  // the strokes, the par and the handicap it was played with.
+  zarn_web_round: function (course, shots, par, handicap) {
+    if (Module.onRound)
+      Module.onRound({ course: UTF8ToString(course), shots: shots, par: par,
+                       handicap: handicap, net: shots - handicap });
   },
 
   // Names a console button for the page's on-screen controls.

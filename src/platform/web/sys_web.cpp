@@ -18,6 +18,7 @@
 #include <sys/time.h>
 #include <vector>
 
+#include "course_web.h"
 #include "in_keys.h"
 #include "in_pads.h"
 
@@ -235,6 +236,7 @@ SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags) {
     sys_fatal("zarngolf: cannot set the %dx%d video mode: %s\n", width, height,
               SDL_GetError());
   test_clock = zarn_web_start(width, height);
+  course_web_start();
   // The page's on-screen buttons go by the console's names.
   for (const in_key &k : in_keytable)
     zarn_web_button(k.console, k.button);
@@ -276,6 +278,7 @@ void vid_flip(SDL_Surface *s) {
 int in_poll(SDL_Event *event) {
   if (sys_test.poll)
     sys_test.poll(pass_start);
+  course_web_watch();
   for (;;) {
     int e = zarn_web_next();
     if (!e) {
