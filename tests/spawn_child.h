@@ -29,6 +29,9 @@ ChildRun run_child(const std::vector<std::string> &argv, const std::string &dir,
 
 // This program's environment, "NAME=value" each.
 std::vector<std::string> environment_now();
+
+// The processes running a program file of this name ("zarngolf.exe"), by id.
+std::vector<unsigned long> processes_named(const std::string &file_name);
 #else
 #include <spawn.h>
 #include <sys/types.h>
