@@ -27,11 +27,18 @@ int leave_a_game(const std::string &game) {
   std::thread([=] {
     run_child({game}, fs::path(game).parent_path().string(), &env, 600000);
   }).detach();
+  // Once it is seen running and tied to this program (or, if it never is
+  // tied, after half a minute), this program ends.
   std::string name = fs::path(game).filename().string();
-  for (int tries = 0; tries < 600 && processes_named(name).empty(); tries++)
+  bool seen = false;
+  for (int tries = 0; tries < 300; tries++) {
+    std::vector<unsigned long> ids = processes_named(name);
+    seen = seen || !ids.empty();
+    if (!ids.empty() && ends_with_this_program(ids[0]))
+      break;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-  std::this_thread::sleep_for(std::chrono::milliseconds(500));
-  TerminateProcess(GetCurrentProcess(), processes_named(name).empty() ? 4 : 3);
+  }
+  TerminateProcess(GetCurrentProcess(), seen ? 3 : 4);
   return 4;
 }
 

@@ -111,6 +111,16 @@ std::vector<unsigned long> processes_named(const std::string &file_name) {
   return ids;
 }
 
+bool ends_with_this_program(unsigned long id) {
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  BOOL in = FALSE;
+  if (h) {
+    IsProcessInJob(h, children_job(), &in);
+    CloseHandle(h);
+  }
+  return in;
+}
+
 ChildRun run_child(const std::vector<std::string> &argv, const std::string &dir,
                    const std::vector<std::string> *env, unsigned timeout_ms,
                    const char *until) {

@@ -32,6 +32,9 @@ std::vector<std::string> environment_now();
 
 // The processes running a program file of this name ("zarngolf.exe"), by id.
 std::vector<unsigned long> processes_named(const std::string &file_name);
+
+// Whether process `id` is a child of this program's that ends with it.
+bool ends_with_this_program(unsigned long id);
 #else
 #include <spawn.h>
 #include <sys/types.h>

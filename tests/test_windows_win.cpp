@@ -402,8 +402,8 @@ TEST(WindowsChildren, AGameEndsWithTheTestThatStartedIt) {
   ChildRun test = run_child({utf8(fs::path(std::wstring(self, n))),
                              "--leave-a-game", utf8(home / name)},
                             box.dir, nullptr, 120000);
-  ASSERT_TRUE(test.ended) << test.err;
-  ASSERT_EQ(test.status, 3u) << "the game was never seen running\n" << test.err;
+  EXPECT_TRUE(test.ended) << test.err;
+  EXPECT_EQ(test.status, 3u) << "the game was never seen running\n" << test.err;
   std::vector<unsigned long> left;
   for (int tries = 0; tries < 100; tries++) {
     left = processes_named(name);
