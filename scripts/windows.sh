@@ -184,7 +184,14 @@ case "$what" in
       # game fails both times.
       ctest --test-dir "$1" -LE "full|window" -j"$2" --output-on-failure \
         --timeout 600 --repeat until-pass:2 || status=$?
-      /usr/lib/wine/wineserver -w
+      # Every program a test started ends with it (tests/spawn_child.cpp);
+      # one left running would keep Wine, and this run, waiting for ever.
+      if ! timeout 60 /usr/lib/wine/wineserver -w; then
+        echo "zarngolf: Wine still runs a minute after the tests; left running:" >&2
+        ps -eo pid,etime,args | grep -iE "[.]exe( |$)" >&2
+        /usr/lib/wine/wineserver -k
+        status=1
+      fi
       exit $status
     ' windows-tests "$out" "$jobs"
     echo "zarngolf: the tests under Wine took $((SECONDS - start))s" >&2

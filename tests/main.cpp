@@ -7,9 +7,40 @@
 #include "harness.h"
 
 #ifdef _WIN32
+#include <windows.h>
+
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "desktop.h"
+#include "spawn_child.h"
+
+// zarn_tests --leave-a-game GAME: starts GAME (in its folder, headless) as
+// a test starts its children, and once it runs ends at once, as a test that
+// crashes or that ctest stops ends (WindowsChildren's test).
+int leave_a_game(const std::string &game) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> env = environment_now();
+  env.push_back("SDL_VIDEODRIVER=dummy");
+  std::thread([=] {
+    run_child({game}, fs::path(game).parent_path().string(), &env, 600000);
+  }).detach();
+  // Once it is seen running and tied to this program (or, if it never is
+  // tied, after half a minute), this program ends.
+  std::string name = fs::path(game).filename().string();
+  bool seen = false;
+  for (int tries = 0; tries < 300; tries++) {
+    std::vector<unsigned long> ids = processes_named(name);
+    seen = seen || !ids.empty();
+    if (!ids.empty() && ends_with_this_program(ids[0]))
+      break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  TerminateProcess(GetCurrentProcess(), seen ? 3 : 4);
+  return 4;
+}
 
 // The Windows platform says once, on standard error, where it keeps the
 // handicap; said here, before any test reads standard error.
@@ -78,6 +109,10 @@ private:
 } // namespace
 
 int main(int argc, char **argv) {
+#ifdef _WIN32
+  if (argc == 3 && std::strcmp(argv[1], "--leave-a-game") == 0)
+    return leave_a_game(argv[2]);
+#endif
   ::testing::InitGoogleTest(&argc, argv);
 #ifdef _WIN32
   say_where_the_handicap_is_kept();

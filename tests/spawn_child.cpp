@@ -2,6 +2,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// After windows.h.
+#include <tlhelp32.h>
 
 #include <cstdlib>
 
@@ -65,6 +67,24 @@ struct Capture {
   }
 };
 
+// The job every child is put in: when this program ends, however it ends
+// (a test that crashes, ctest stopping one that ran too long), the system
+// ends its children with it. A game left waiting at its title screen would
+// otherwise keep Wine, and the run waiting on Wine, going for ever.
+HANDLE children_job() {
+  static HANDLE job = [] {
+    HANDLE j = CreateJobObjectW(nullptr, nullptr);
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits{};
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    if (j)
+      SetInformationJobObject(j, JobObjectExtendedLimitInformation, &limits,
+                              sizeof limits);
+    return j;
+  }();
+  return job;
+}
+
 } // namespace
 
 std::vector<std::string> environment_now() {
@@ -74,6 +94,31 @@ std::vector<std::string> environment_now() {
     env.push_back(sys_utf8(v));
   FreeEnvironmentStringsW(block);
   return env;
+}
+
+std::vector<unsigned long> processes_named(const std::string &file_name) {
+  std::vector<unsigned long> ids;
+  HANDLE all = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (all == INVALID_HANDLE_VALUE)
+    return ids;
+  PROCESSENTRY32W p{};
+  p.dwSize = sizeof p;
+  for (BOOL more = Process32FirstW(all, &p); more;
+       more = Process32NextW(all, &p))
+    if (_wcsicmp(p.szExeFile, sys_wide(file_name).c_str()) == 0)
+      ids.push_back(p.th32ProcessID);
+  CloseHandle(all);
+  return ids;
+}
+
+bool ends_with_this_program(unsigned long id) {
+  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, id);
+  BOOL in = FALSE;
+  if (h) {
+    IsProcessInJob(h, children_job(), &in);
+    CloseHandle(h);
+  }
+  return in;
 }
 
 ChildRun run_child(const std::vector<std::string> &argv, const std::string &dir,
@@ -102,12 +147,18 @@ ChildRun run_child(const std::vector<std::string> &argv, const std::string &dir,
   si.hStdError = err.child;
   PROCESS_INFORMATION pi{};
   std::wstring where = sys_wide(dir);
-  r.started =
-      CreateProcessW(sys_wide(argv[0]).c_str(), line.data(), nullptr, nullptr,
-                     TRUE, CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
-                     env ? block.data() : nullptr,
-                     where.empty() ? nullptr : where.c_str(), &si, &pi);
+  r.started = CreateProcessW(
+      sys_wide(argv[0]).c_str(), line.data(), nullptr, nullptr, TRUE,
+      CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | CREATE_SUSPENDED,
+      env ? block.data() : nullptr, where.empty() ? nullptr : where.c_str(),
+      &si, &pi);
   if (r.started) {
+    // In the job before it runs a single instruction.
+    if (!AssignProcessToJobObject(children_job(), pi.hProcess))
+      r.err = "not tied to the test: AssignProcessToJobObject failed with "
+              "error " +
+              std::to_string(GetLastError()) + "\n";
+    ResumeThread(pi.hThread);
     ULONGLONG end = GetTickCount64() + timeout_ms;
     for (;;) {
       ULONGLONG now = GetTickCount64();
@@ -128,7 +179,7 @@ ChildRun run_child(const std::vector<std::string> &argv, const std::string &dir,
     CloseHandle(pi.hThread);
     CloseHandle(pi.hProcess);
     r.out = out.text();
-    r.err = err.text();
+    r.err += err.text();
   } else {
     r.err = "CreateProcess failed with error " + std::to_string(GetLastError());
   }

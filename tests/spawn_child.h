@@ -29,6 +29,12 @@ ChildRun run_child(const std::vector<std::string> &argv, const std::string &dir,
 
 // This program's environment, "NAME=value" each.
 std::vector<std::string> environment_now();
+
+// The processes running a program file of this name ("zarngolf.exe"), by id.
+std::vector<unsigned long> processes_named(const std::string &file_name);
+
+// Whether process `id` is a child of this program's that ends with it.
+bool ends_with_this_program(unsigned long id);
 #else
 #include <spawn.h>
 #include <sys/types.h>

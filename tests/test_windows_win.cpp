@@ -406,4 +406,44 @@ TEST(WindowsEnd, WhereTheConsoleHandsOverTheGameEndsWithStatusZero) {
   EXPECT_EQ(seen("SDL_AUDIODRIVER"), Seen{});
 }
 
+// --- Children of the tests
+// ----------------------------------------------------
+
+// A test that dies while the game it started waits at the title screen
+// takes the game with it: nothing is left for Wine, and the run, to wait on.
+TEST(WindowsChildren, AGameEndsWithTheTestThatStartedIt) {
+  harness::Sandbox box;
+  // A name of its own, so that no other test's game is taken for it.
+  std::string name =
+      "zarngolf-left-" + std::to_string(GetCurrentProcessId()) + ".exe";
+  fs::path home = fs::path(box.dir) / "left";
+  copy_pictures(home);
+  copy_program(home);
+  fs::rename(home / "zarngolf.exe", home / name);
+  wchar_t self[MAX_PATH * 4];
+  DWORD n = GetModuleFileNameW(nullptr, self, MAX_PATH * 4);
+  ASSERT_TRUE(n > 0 && n < MAX_PATH * 4);
+  ChildRun test = run_child({utf8(fs::path(std::wstring(self, n))),
+                             "--leave-a-game", utf8(home / name)},
+                            box.dir, nullptr, 120000);
+  EXPECT_TRUE(test.ended) << test.err;
+  EXPECT_EQ(test.status, 3u) << "the game was never seen running\n" << test.err;
+  std::vector<unsigned long> left;
+  for (int tries = 0; tries < 100; tries++) {
+    left = processes_named(name);
+    if (left.empty())
+      break;
+    Sleep(100);
+  }
+  EXPECT_TRUE(left.empty()) << "the game outlived the test that started it";
+  for (unsigned long id : left) {
+    HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    if (h) {
+      TerminateProcess(h, 1);
+      WaitForSingleObject(h, 10000);
+      CloseHandle(h);
+    }
+  }
+}
+
 } // namespace

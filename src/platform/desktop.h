@@ -4,6 +4,8 @@
 // underneath (vid_compat: sdl12-compat's SDL 2). The game never sees this.
 #pragma once
 
+#include <SDL.h>
+
 #include <string>
 
 // --- The operating system
@@ -52,6 +54,12 @@ void vid_window_opened();
 
 // vid_sdl: a new start; whether presentations go out to a real display.
 void vid_reset(bool paced);
+// What vid_sdl paces and presents with: the clock and the sleep above and
+// SDL_Flip. Tests put their own in place, to hold the frame clock and see
+// each picture the window is given.
+extern long long (*vid_clock_ns)();
+extern void (*vid_sleep_until)(long long when_ns);
+extern int (*vid_present)(SDL_Surface *surface);
 bool vid_paced();
 // Whether anything was presented since the last call.
 bool vid_take_presented();

@@ -10,6 +10,9 @@
 
 bool vid_fullscreen_at_start;
 int vid_scale_asked;
+long long (*vid_clock_ns)() = sys_clock_ns;
+void (*vid_sleep_until)(long long) = sys_sleep_until;
+int (*vid_present)(SDL_Surface *) = SDL_Flip;
 
 namespace {
 
@@ -81,11 +84,11 @@ void vid_idle() {
     return;
   }
   constexpr long long margin_ns = 2000000;
-  long long now = sys_clock_ns();
+  long long now = vid_clock_ns();
   long long wake = next_tick(now) - margin_ns;
   if (wake <= now)
     wake += frame_ns;
-  sys_sleep_until(wake);
+  vid_sleep_until(wake);
 }
 
 void vid_show_again() {
@@ -96,7 +99,7 @@ void vid_show_again() {
   Uint8 *p = static_cast<Uint8 *>(s->pixels);
   std::vector<Uint8> drawing(p, p + shown.size());
   std::memcpy(p, shown.data(), shown.size());
-  SDL_Flip(s);
+  vid_present(s);
   std::memcpy(p, drawing.data(), drawing.size());
 }
 
@@ -140,12 +143,12 @@ void vid_flip(SDL_Surface *surface) {
     // Each present waits for the next tick of an absolute 60 Hz schedule, as
     // a display's vertical blank would; time spent elsewhere does not push
     // it back. The first goes out at once and starts the clock.
-    long long now = sys_clock_ns();
+    long long now = vid_clock_ns();
     if (frame_origin == 0)
       frame_origin = now;
     else
-      sys_sleep_until(next_tick(now));
-    SDL_Flip(surface);
+      vid_sleep_until(next_tick(now));
+    vid_present(surface);
     if (surface == SDL_GetVideoSurface())
       remember_shown(surface);
   }

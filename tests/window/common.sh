@@ -31,13 +31,16 @@ fail() {
   exit 1
 }
 
-# Ends the game of the latest run if it is still going.
+# Ends the game of the latest run if it is still going: timeout passes the
+# signal on; a game that does not end on it (Wine's) is killed itself, not
+# only the timeout in front of it, so that none outlives the test.
 stop_game() {
-  local pid
+  local pid game
   [ -s "$work/run$run.pid" ] || return 0
   pid=$(cat "$work/run$run.pid")
+  game=$(pgrep -P "$pid" 2>/dev/null)
   if [ ! -e "$work/run$run.status" ] && kill "$pid" 2>/dev/null; then
-    wait_quiet 5 game_ended || kill -KILL "$pid" 2>/dev/null
+    wait_quiet 5 game_ended || kill -KILL "$pid" $game 2>/dev/null
   fi
   wait "$game_sub" 2>/dev/null
 }
