@@ -226,8 +226,9 @@ check_deb_amd64() {
   ln -s "$dir"/root/usr/share/zarngolf/images/*.bmp "$dir/play/images/"
   (cd "$dir/play" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     timeout 10 "$dir/root/usr/libexec/zarngolf/zarngolf" >out 2>err) || true
-  [ "$(head -n1 "$dir/play/out")" = "init done" ] && grep -qx 'joystick init' "$dir/play/out" ||
+  if [ "$(head -n1 "$dir/play/out")" != "init done" ] || ! grep -qx 'joystick init' "$dir/play/out"; then
     fail "$deb: the packaged game did not reach its title screen (see $dir/play)"
+  fi
   [ "$("$dir/root/usr/libexec/zarngolf/zarngolf" --version)" = "zarngolf $version" ] ||
     fail "$deb: the packaged game's --version is not $version"
   rm -rf "$dir"
@@ -342,8 +343,8 @@ fi
   echo
   echo "Check a download against \`SHA256SUMS\`: \`sha256sum -c --ignore-missing SHA256SUMS\`."
 } >"$out/NOTES.md"
-(cd "$out" && find . -maxdepth 1 -type f ! -name SHA256SUMS -printf '%f\n' | LC_ALL=C sort |
-  xargs -d '\n' sha256sum -- >SHA256SUMS)
+(cd "$out" && find . -maxdepth 1 -type f -printf '%f\n' | LC_ALL=C sort |
+  xargs -d '\n' sha256sum -- >"../SHA256SUMS.$version" && mv "../SHA256SUMS.$version" SHA256SUMS)
 (cd "$out" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not check"
 cat "$out/SHA256SUMS"
 printf 'release.sh: %s\n' "${times[@]}" >&2

@@ -27,7 +27,7 @@ source_date_epoch() {
 }
 
 repro_env() {
-  SOURCE_DATE_EPOCH=$(source_date_epoch "${1:-.}") || return 1
+  SOURCE_DATE_EPOCH=$(source_date_epoch .) || return 1
   export SOURCE_DATE_EPOCH TZ=UTC LC_ALL=C.UTF-8
   umask 022
 }
