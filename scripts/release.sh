@@ -79,12 +79,12 @@ if [ $twice = yes ]; then
   # Caches of what the release fetches (not of what it builds) may be
   # shared: Debian's source packages for Windows, the npm packages.
   if ! (cd "$first" && TZ=UTC LC_ALL=C.UTF-8 && umask 022 && export TZ LC_ALL &&
-    bash scripts/release.sh "${pass[@]}") 2>&1 | sed 's/^/first: /' >&2; then
+    bash scripts/release.sh "${pass[@]}") 2>&1 | sed -u 's/^/first: /' >&2; then
     fail "the first run failed; it is in $first"
   fi
   one=$SECONDS
   if ! (cd "$second" && TZ=Pacific/Kiritimati LANG=C LC_ALL= && umask 077 && export TZ LANG LC_ALL &&
-    bash scripts/release.sh "${pass[@]}") 2>&1 | sed 's/^/second: /' >&2; then
+    bash scripts/release.sh "${pass[@]}") 2>&1 | sed -u 's/^/second: /' >&2; then
     fail "the second run failed; it is in $second"
   fi
   a=$(echo "$first"/release/zarngolf-*/)

@@ -36,7 +36,7 @@ reg_value() {
   "$wine" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' |
     sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
 }
-unix_path() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r'; }
+unix_path() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r\0'; }
 files=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 
 # An older version, with a file that this one no longer has.
@@ -80,13 +80,13 @@ kib=$(du -sk --apparent-size "$dir" | cut -f1)
 say "the uninstall entry: name, version $version, publisher, icon, uninstall commands, $((size)) KiB"
 
 # The Start menu shortcut, its target and icon the installed game.
-lnk=$(unix_path "$("$wine" cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r')")/Microsoft/Windows/Start\ Menu/Programs/Zarn\ Golf.lnk
+lnk=$(unix_path "$("$wine" cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r\0')")/Microsoft/Windows/Start\ Menu/Programs/Zarn\ Golf.lnk
 [ -f "$lnk" ] || fail "no Start menu shortcut at $lnk"
 python3 "$here/lnk.py" "$lnk" >"$work/lnk.txt" || fail "cannot read $lnk"
 target=$(sed -n 's/^target=//p' "$work/lnk.txt")
 [ "$target" = "$place\\zarngolf.exe" ] || fail "the shortcut leads to '$target': $(cat "$work/lnk.txt")"
-grep -qx "icon=$place\\\\zarngolf.exe" "$work/lnk.txt" || fail "the shortcut's icon: $(cat "$work/lnk.txt")"
-grep -qx "workdir=$place" "$work/lnk.txt" || fail "the shortcut's folder: $(cat "$work/lnk.txt")"
+grep -Fqx "icon=$place\\zarngolf.exe" "$work/lnk.txt" || fail "the shortcut's icon: $(cat "$work/lnk.txt")"
+grep -Fqx "workdir=$place" "$work/lnk.txt" || fail "the shortcut's folder: $(cat "$work/lnk.txt")"
 # Started from the shortcut's target, from elsewhere, headless.
 mkdir -p "$work/elsewhere"
 export SDL_VIDEODRIVER=dummy
