@@ -114,9 +114,10 @@ fi
 
 # --- The game and its tests ----------------------------------------------------
 version=$(sed -n 's/^project(zarngolf VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-# The zip needs the game alone; the tests come with build and test.
-tests=ON
-[ "$what" != zip ] || tests=OFF
+# The zip, the installer and their checks need the game alone; the tests
+# come with build and test.
+tests=OFF
+case "$what" in build | test) tests=ON ;; esac
 # A folder configured by an older run with another generator starts afresh.
 if [ -f "$out/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$out/CMakeCache.txt"; then
   rm -rf "$out/CMakeCache.txt" "$out/CMakeFiles"
