@@ -194,12 +194,12 @@ in_tree() { (cd "$tree" && GIT_CEILING_DIRECTORIES=$root/$work "$@"); }
 # amd64 package's own checks: lintian, the install in a scratch prefix).
 check_source() {
   [ ! -e "$tree/.git" ] || fail "the source tarball holds .git"
-  [[ $(cat "$tree/dist/source-date-epoch") == "$SOURCE_DATE_EPOCH" ]] ||
+  [[ $(cat "$tree/dist/source-date-epoch") == "$(git log -1 --format=%ct)" ]] ||
     fail "the source tarball's dist/source-date-epoch is not the commit's time"
   in_tree bash scripts/deps.sh
   in_tree cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DZARN_TESTS=ON >&2
   in_tree cmake --build build -j2 >&2
-  SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy in_tree \
+  in_tree env SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
     ctest --test-dir build --output-on-failure -j2 -LE full >&2 ||
     fail "the source tarball's quick test suite failed (in $tree/build)"
 }
