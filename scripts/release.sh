@@ -297,23 +297,15 @@ if wants windows; then
 fi
 
 # --- The page -----------------------------------------------------------------
-# The page's folder, zipped as it was checked (in headless Chromium against
-# the native game): the zip unpacked must be that folder, file for file.
-web_zip() { # PAGE OUT.zip
-  local page=$1 zip=$2 top=zarngolf-$version-web
-  rm -rf "$work/web"
-  mkdir -p "$work/web"
-  cp -R "$page" "$work/web/$top"
-  repro_zip "$work/web" "$top" "$zip"
-}
+# The page checked in the browsers against the native game, then zipped as
+# its folder (scripts/web.sh zip); the zip unpacked must be that folder,
+# file for file.
 if wants web; then
   if [ $checked = yes ]; then
-    timed "web (built, checked in Chromium)" in_tree bash scripts/web.sh test >&2
-  else
-    timed "web" in_tree bash scripts/web.sh build >&2
+    timed "web (built, checked in the browsers)" in_tree bash scripts/web.sh test >&2
   fi
-  zip=$out/zarngolf-$version-web.zip
-  web_zip "$tree/build-web/page" "$zip"
+  timed "web zip" in_tree bash scripts/web.sh zip >&2
+  zip=$tree/build-web/zarngolf-$version-web.zip
   rm -rf "$work/web-check"
   mkdir -p "$work/web-check"
   unzip -q "$zip" -d "$work/web-check"
@@ -321,6 +313,7 @@ if wants web; then
     fail "$zip does not hold the page that was built"
   grep -qx "// Zarn Golf $version" "$work/web-check/zarngolf-$version-web/sw.js" ||
     fail "$zip: the page's worker does not name $version"
+  cp "$zip" "$out/"
 fi
 
 # --- Notes and sums -------------------------------------------------------------

@@ -240,6 +240,7 @@ case "$what" in
     echo "zarngolf: the tests under Wine took $((SECONDS - start))s" >&2
     start=$SECONDS
     bash tests/windows/game_test.sh "$folder" docs/screenshots/splash.png
+    bash tests/windows/fit_test.sh "$folder" docs/screenshots/splash.png
     echo "zarngolf: the game under Wine took $((SECONDS - start))s" >&2
     make_zip
     make_setup

@@ -303,16 +303,6 @@ uint16_t rgb(int r, int g, int b) {
   return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
-uint64_t hash_frame(const Frame &f) {
-  uint64_t h = 0xcbf29ce484222325ULL;
-  for (uint16_t v : f)
-    for (int byte : {v & 0xff, v >> 8}) {
-      h ^= static_cast<uint64_t>(byte);
-      h *= 0x100000001b3ULL;
-    }
-  return h;
-}
-
 Sandbox::Sandbox() {
   std::string tmpl = temp_template("zarngolf-test");
   if (!mkdtemp(tmpl.data()))

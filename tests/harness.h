@@ -55,7 +55,15 @@ using Frame = std::vector<uint16_t>; // 320 x 240, as presented
 uint16_t rgb(int r, int g, int b); // a colour in the display's format
 // FNV-1a over the 16-bit pixel values, low byte first: the same on any
 // machine, whatever its byte order.
-uint64_t hash_frame(const Frame &f);
+inline uint64_t hash_frame(const Frame &f) {
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (uint16_t v : f)
+    for (int byte : {v & 0xff, v >> 8}) {
+      h ^= static_cast<uint64_t>(byte);
+      h *= 0x100000001b3ULL;
+    }
+  return h;
+}
 inline uint16_t at(const Frame &f, int x, int y) { return f[y * 320 + x]; }
 
 // A working directory holding images/ with the game's pictures.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fit.h"
 #include "harness.h"
 #include "pixels.h"
 #include "zarngolf.h"
@@ -120,6 +121,63 @@ TEST(DesktopKeys, FullScreenKeysLeaveTheLeaderboardUp) {
     EXPECT_TRUE(
         pixels::shows_text(s.seen()[i], font, 80, 18, 1, "ZARN LEADERBOARD"))
         << "step " << i - seen;
+}
+
+// The window opens at three times the console in the desktop's units, then
+// at the largest whole multiple whose window and frame fit the usable area.
+TEST(WindowFit, ScaleOfTheDesktop) {
+  struct Case {
+    float dpi;
+    int scale;
+  } cases[] = {
+      {0, 3},   // the system does not say
+      {-1, 3},  // nor here
+      {96, 3},  // 100 %
+      {120, 3}, // 125 %: 3.75
+      {128, 4}, // 133 %: exactly 4
+      {144, 4}, // 150 %: 4.5
+      {192, 6}, // 200 %
+      {64, 2},  // 67 %: exactly 2
+      {20, 1},  // never below 1
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.dpi);
+    EXPECT_EQ(fit_desktop_scale(c.dpi), c.scale);
+  }
+}
+
+TEST(WindowFit, LargestWholeMultipleThatFitsWithItsFrame) {
+  constexpr fit_frame jwm{27, 4, 4, 4}, none{0, 0, 0, 0};
+  struct Case {
+    const char *name;
+    int wanted, area_w, area_h;
+    fit_frame frame;
+    int scale;
+  } cases[] = {
+      {"1366x768 less a 25-pixel panel", 3, 1366, 743, jwm, 2},
+      {"1280x720 less the panel", 3, 1280, 695, jwm, 2},
+      {"1920x1080 less the panel", 3, 1920, 1055, jwm, 3},
+      {"3x: just fits in height", 3, 2000, 720 + 31, jwm, 3},
+      {"3x: a row short", 3, 2000, 720 + 30, jwm, 2},
+      {"3x: just fits in width", 3, 960 + 8, 2000, jwm, 3},
+      {"3x: a column short", 3, 960 + 7, 2000, jwm, 2},
+      {"no frame: 3x just fits", 3, 960, 720, none, 3},
+      {"asked for 5, 4 fits", 5, 1920, 1055, jwm, 4},
+      {"asked for 4, 4 fits", 4, 1920, 1055, jwm, 4},
+      {"asked for 1", 1, 1920, 1055, jwm, 1},
+      {"nothing fits: 1x all the same", 3, 200, 100, jwm, 1},
+      {"150 % on 1920x1040 with Windows' frame",
+       4,
+       1920,
+       1040,
+       {31, 8, 8, 8},
+       4},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(fit_scale(c.wanted, 320, 240, c.area_w, c.area_h, c.frame),
+              c.scale);
+  }
 }
 
 } // namespace

@@ -318,6 +318,18 @@ TEST(ClearWords, HelpVersionAndUnknownOptions) {
       {{"--fullscreen", "--fast"}, 2, {"unknown option '--fast'"}},
       {{"--full"}, 2, {"unknown option '--full'"}},
       {{"--fullscreen=yes"}, 2, {"unknown option '--fullscreen=yes'"}},
+      // --scale takes a whole number from 1 to 100, as its own next word or
+      // after '='.
+      {{"--scale", "2", "--help"}, 0, {"Usage: zarngolf", "--scale N"}},
+      {{"--scale", "1", "--version"}, 0, {"zarngolf 1."}},
+      {{"--scale=100", "--version"}, 0, {"zarngolf 1."}},
+      {{"--scale"}, 2, {"--scale takes a whole number", "--help"}},
+      {{"--scale", "0"}, 2, {"--scale takes a whole number", "not '0'"}},
+      {{"--scale", "101"}, 2, {"not '101'"}},
+      {{"--scale", "2.5"}, 2, {"not '2.5'"}},
+      {{"--scale", "-2"}, 2, {"not '-2'"}},
+      {{"--scale="}, 2, {"--scale takes a whole number"}},
+      {{"--scales", "2"}, 2, {"unknown option '--scales'"}},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.args[0] + (c.args.size() > 1 ? " " + c.args[1] : ""));

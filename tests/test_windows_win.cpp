@@ -8,6 +8,7 @@
 // After windows.h.
 #include <aclapi.h>
 #include <sddl.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -207,29 +208,52 @@ TEST(WindowsFiles, AFolderNamedInAnyLettersHoldsThePicturesAndTheHandicap) {
 }
 
 // Where the pictures' folder takes no new file (Program Files), the
-// handicap is the player's own, under %APPDATA%\zarngolf; the pictures are
-// still read from beside the program.
-TEST(WindowsFiles, TheHandicapIsKeptUnderAppDataWhenThePicturesFolderIsLocked) {
+// handicap is the player's own, in zarngolf under the roaming application
+// data folder as the system names it, whatever %APPDATA% says (a launcher
+// may have emptied it or pointed it elsewhere); the pictures are still read
+// from beside the program.
+TEST(WindowsFiles,
+     TheHandicapIsKeptInTheRoamingFolderWhenThePicturesAreLocked) {
+  wchar_t *found = nullptr;
+  ASSERT_EQ(SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE,
+                                 nullptr, &found),
+            S_OK);
+  fs::path own = fs::path(found) / "zarngolf";
+  CoTaskMemFree(found);
+  fs::path cfg = own / "images" / "Zarn.cfg";
+  // The player's real file, if this machine has one, is put back after.
+  std::optional<std::string> kept;
+  if (fs::exists(cfg))
+    kept = read_file(cfg);
   harness::Sandbox box;
   fs::path home = fs::path(box.dir) / "game";
-  fs::path appdata = fs::path(box.dir) / from_utf8(accented);
+  fs::path decoy = fs::path(box.dir) / from_utf8(accented);
   copy_pictures(home);
-  fs::create_directory(appdata);
+  fs::create_directory(decoy);
   LockedFolder locked(home / "images");
   if (!locked.why.empty())
     GTEST_SKIP() << locked.why;
-  Variable var("APPDATA", utf8(appdata));
-  InDir in(home);
-  sys_find_files();
-  fs::path own = appdata / "zarngolf";
-  EXPECT_EQ(fs::current_path(), own);
-  SDL_Surface *hole = sys_load_bmp("images/hole.bmp");
-  EXPECT_NE(hole, nullptr) << "the pictures stay beside the program";
-  SDL_FreeSurface(hole);
-  handicap = 9;
-  EXPECT_EQ(harness::capture(write_handicap), "");
-  EXPECT_EQ(read_file(own / "images" / "Zarn.cfg"), "# 9#");
-  EXPECT_FALSE(fs::exists(home / "images" / "Zarn.cfg"));
+  for (const std::optional<std::string> &appdata :
+       {std::optional<std::string>(utf8(decoy)), std::optional<std::string>(""),
+        std::optional<std::string>()}) {
+    SCOPED_TRACE(appdata ? "APPDATA=" + *appdata : "no APPDATA");
+    Variable var("APPDATA", appdata);
+    InDir in(home);
+    sys_find_files();
+    EXPECT_EQ(fs::current_path(), own);
+    SDL_Surface *hole = sys_load_bmp("images/hole.bmp");
+    EXPECT_NE(hole, nullptr) << "the pictures stay beside the program";
+    SDL_FreeSurface(hole);
+    handicap = 9;
+    EXPECT_EQ(harness::capture(write_handicap), "");
+    EXPECT_EQ(read_file(cfg), "# 9#");
+    EXPECT_FALSE(fs::exists(home / "images" / "Zarn.cfg"));
+    EXPECT_TRUE(fs::is_empty(decoy));
+  }
+  if (kept)
+    std::ofstream(cfg, std::ios::binary) << *kept;
+  else
+    fs::remove(cfg);
 }
 
 // Started from another folder's prompt, the program finds images/ beside

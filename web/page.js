@@ -190,10 +190,11 @@
   };
   if (!touch.matches) canvas.focus();
 
-  // Keeps every file of the page for play without a network.
+  // Keeps every file of the page for play without a network: the worker
+  // beside the page, over the page's folder and nothing above it.
   if (navigator.serviceWorker) {
     window.addEventListener('load', function () {
-      navigator.serviceWorker.register('sw.js').catch(function (e) {
+      navigator.serviceWorker.register('sw.js', { scope: './' }).catch(function (e) {
         console.warn('zarngolf: no offline play: ' + e.message);
       });
     });

@@ -24,6 +24,10 @@ void sys_find_files();
 void sys_settings_make();
 void sys_settings_restore();
 
+// Says why the game must stop, on standard error; where nobody can read
+// that (on Windows, a game started from Explorer), in a message box too.
+void sys_say_stop(const std::string &words);
+
 // Why no window could be opened, naming what the window system was looked
 // for in ("cannot open display :7 (DISPLAY)").
 std::string sys_no_display();
@@ -34,6 +38,14 @@ std::string sys_no_display();
 // Keeps the picture at a whole multiple of 320 x 240 in the window or on the
 // screen, after the window was made or switched to or from full screen.
 void vid_whole_scaling();
+
+// Just before the window is made for a width x height picture: the whole
+// multiple it opens at, `asked` (--scale) or three times the console in the
+// desktop's own units, no larger than fits the screen's usable area.
+void vid_window_opening(int width, int height, int asked);
+// Just after: the window made smaller where its frame does not fit, placed
+// in the usable area, and free to be resized and maximised.
+void vid_window_opened();
 
 // --- Shared between the SDL files
 // ---------------------------------------------
@@ -50,6 +62,8 @@ void vid_show_again();
 void vid_toggle_fullscreen();
 // The command line asked for full screen from the start (--fullscreen).
 extern bool vid_fullscreen_at_start;
+// The whole multiple the command line asked the window for (--scale), or 0.
+extern int vid_scale_asked;
 
 // in_sdl: a new start; whether pads come through SDL's game controller layer.
 void in_reset(bool pads_as_controllers);

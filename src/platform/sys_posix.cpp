@@ -50,8 +50,7 @@ struct own_setting {
   const char *value;
 };
 constexpr own_setting own_settings[] = {
-    // 320x240 is tiny on a desktop: 3x, nearest neighbour.
-    {"SDL12COMPAT_WINDOW_SCALING", "3"},
+    // Crisp pixels (the window's size is vid_compat.cpp's business).
     {"SDL12COMPAT_SCALE_METHOD", "nearest"},
     // Pads through SDL's game controller layer: one layout for all of them.
     {"SDL12COMPAT_USE_GAME_CONTROLLERS", "1"},
@@ -98,6 +97,10 @@ void sys_settings_restore() {
     put_back(own_settings[i].name, user_settings[i]);
   put_back(pad_config, user_pad_config);
   settings_made = false;
+}
+
+void sys_say_stop(const std::string &words) {
+  std::fputs(words.c_str(), stderr);
 }
 
 std::string sys_no_display() {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "desktop.h"
+#include "fit.h"
 #include "in_keys.h"
 #include "in_pads.h"
 
@@ -21,7 +22,8 @@ bool headless_driver(const char *name) {
 }
 
 void usage(FILE *to) {
-  std::fputs("Usage: zarngolf [--fullscreen] [--help | --version]\n"
+  std::fputs("Usage: zarngolf [--fullscreen] [--scale N] [--help | "
+             "--version]\n"
              "Nine holes of golf for one player. Run it from the folder that "
              "holds the\n"
              "game's images/ folder, or run the installed zarngolf, which "
@@ -32,13 +34,42 @@ void usage(FILE *to) {
     std::fprintf(to, "  %-18s %s\n", k.keyname, k.console);
   std::fputs("  F11, ALT+ENTER     full screen or window\n\n"
              "--fullscreen starts in full screen (the picture at the largest "
-             "whole\nmultiple of 320x240 that fits, centred).\n\nGame pads:\n",
+             "whole\nmultiple of 320x240 that fits, centred).\n"
+             "--scale N opens the window at N times 320x240, or at the "
+             "largest whole\nmultiple that fits the screen. Without it the "
+             "window opens at 3 times (more\non a screen the desktop scales "
+             "up), or smaller where that does not fit.\nThe window can be "
+             "resized; the picture stays a whole multiple, centred.\n\n"
+             "Game pads:\n",
              to);
   for (const in_pad &p : in_padtable)
     std::fprintf(to, "  %-18s %s\n", p.padname, p.console);
   std::fputs("A pad SDL does not know can be described in "
              "SDL_GAMECONTROLLERCONFIG.\n",
              to);
+}
+
+// printf's words, whatever their length.
+std::string words_of(const char *fmt, va_list ap) {
+  va_list again;
+  va_copy(again, ap);
+  int n = std::vsnprintf(nullptr, 0, fmt, ap);
+  std::string words(n > 0 ? static_cast<size_t>(n) : 0, '\0');
+  std::vsnprintf(words.data(), words.size() + 1, fmt, again);
+  va_end(again);
+  return words;
+}
+
+// The words for a mistake on the command line, then the end with `status`
+// (SDL is not started yet).
+[[noreturn]] __attribute__((format(printf, 2, 3))) void
+stop_with(int status, const char *fmt, ...) {
+  va_list ap;
+  va_start(ap, fmt);
+  std::string words = words_of(fmt, ap);
+  va_end(ap);
+  sys_say_stop(words);
+  std::exit(status);
 }
 
 } // namespace
@@ -81,12 +112,24 @@ void sys_args(int argc, char *argv[]) {
       vid_fullscreen_at_start = true;
       continue;
     }
-    std::fprintf(stderr,
-                 "zarngolf: %s '%s'\nTry 'zarngolf --help' for what it "
-                 "takes.\n",
-                 argv[i][0] == '-' ? "unknown option" : "unexpected argument",
-                 argv[i]);
-    std::exit(2);
+    if (std::strcmp(argv[i], "--scale") == 0 ||
+        std::strncmp(argv[i], "--scale=", 8) == 0) {
+      const char *n = argv[i][7] == '=' ? argv[i] + 8
+                      : i + 1 < argc    ? argv[++i]
+                                        : nullptr;
+      vid_scale_asked = fit_scale_asked(n);
+      if (vid_scale_asked)
+        continue;
+      stop_with(2,
+                "zarngolf: --scale takes a whole number from 1 to 100%s%s%s"
+                "\nTry 'zarngolf --help' for what it takes.\n",
+                n ? ", not '" : "", n ? n : "", n ? "'" : "");
+    }
+    stop_with(2,
+              "zarngolf: %s '%s'\nTry 'zarngolf --help' for what it "
+              "takes.\n",
+              argv[i][0] == '-' ? "unknown option" : "unexpected argument",
+              argv[i]);
   }
 }
 
@@ -133,7 +176,8 @@ void sys_exit(int status) {
 void sys_fatal(const char *fmt, ...) {
   va_list ap;
   va_start(ap, fmt);
-  std::vfprintf(stderr, fmt, ap);
+  std::string words = words_of(fmt, ap);
   va_end(ap);
+  sys_say_stop(words);
   sys_exit(1);
 }

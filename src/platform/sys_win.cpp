@@ -8,6 +8,7 @@
 // After windows.h.
 #include <fcntl.h>
 #include <io.h>
+#include <shlobj.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -196,19 +197,21 @@ std::wstring variable(const wchar_t *name) {
   return w;
 }
 
-// The player's own folder for the handicap: %APPDATA%\zarngolf, with the
-// images folder inside it that the game's path names. Empty if it cannot be
-// made.
+// The player's own folder for the handicap: zarngolf in the roaming
+// application data folder, with the images folder inside it that the game's
+// path names. Empty if it cannot be made. The system is asked for the
+// folder: %APPDATA% is only a copy, which whatever started the game may
+// have emptied or pointed elsewhere.
 std::wstring players_folder() {
-  std::wstring base = variable(L"APPDATA");
-  if (base.empty()) {
-    std::wstring profile = variable(L"USERPROFILE");
-    if (profile.empty())
-      return L"";
-    base = profile + L"\\AppData\\Roaming";
-    CreateDirectoryW((profile + L"\\AppData").c_str(), nullptr);
-    CreateDirectoryW(base.c_str(), nullptr);
-  }
+  wchar_t *roaming = nullptr;
+  std::wstring base;
+  if (SHGetKnownFolderPath(FOLDERID_RoamingAppData, KF_FLAG_CREATE, nullptr,
+                           &roaming) == S_OK &&
+      roaming)
+    base = roaming;
+  CoTaskMemFree(roaming);
+  if (base.empty())
+    return L"";
   std::wstring own = base + L"\\zarngolf";
   CreateDirectoryW(own.c_str(), nullptr);
   CreateDirectoryW((own + L"\\images").c_str(), nullptr);
@@ -276,14 +279,12 @@ namespace {
 
 // Settings the game makes for itself unless the user made them. They only
 // need to be there while SDL starts and opens the window. The names are the
-// desktop's own: sys_sdl.cpp reads the pad switch, the SDL 1.2 layer the
-// scaling.
+// desktop's own: sys_sdl.cpp reads the pad switch.
 struct own_setting {
   const wchar_t *name;
   const wchar_t *value;
 };
 constexpr own_setting own_settings[] = {
-    {L"SDL12COMPAT_WINDOW_SCALING", L"3"},
     {L"SDL12COMPAT_SCALE_METHOD", L"nearest"},
     {L"SDL12COMPAT_USE_GAME_CONTROLLERS", L"1"},
     // The game plays no sound.
@@ -339,6 +340,25 @@ void sys_settings_restore() {
     put(own_settings[i].name, user_settings[i]);
   put(pad_config, user_pad_config);
   settings_made = false;
+}
+
+// A program started from Explorer or a shortcut has no standard error: its
+// words would be lost. A console, a file or a pipe (NUL too) is read, or was
+// thrown away on purpose.
+void sys_say_stop(const std::string &words) {
+  std::fputs(words.c_str(), stderr);
+  std::fflush(stderr);
+  HANDLE err = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD type =
+      err && err != INVALID_HANDLE_VALUE ? GetFileType(err) : FILE_TYPE_UNKNOWN;
+  if (type == FILE_TYPE_DISK || type == FILE_TYPE_CHAR ||
+      type == FILE_TYPE_PIPE)
+    return;
+  std::wstring text = sys_wide(words);
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r'))
+    text.pop_back();
+  MessageBoxW(nullptr, text.c_str(), L"Zarn Golf",
+              MB_OK | MB_ICONERROR | MB_SETFOREGROUND);
 }
 
 std::string sys_no_display() {

@@ -9,6 +9,7 @@
 #include "icon.h"
 
 bool vid_fullscreen_at_start;
+int vid_scale_asked;
 
 namespace {
 
@@ -110,15 +111,21 @@ void vid_toggle_fullscreen() {
 
 SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags) {
   // SDL 1.2 takes the icon before the window is made.
-  if (paced)
+  if (paced) {
     set_icon();
-  SDL_Surface *s = SDL_SetVideoMode(width, height, bpp, flags);
+    vid_window_opening(width, height, vid_scale_asked);
+  }
+  // A window that can be resized, maximised and made to fit the screen.
+  SDL_Surface *s =
+      SDL_SetVideoMode(width, height, bpp, flags | (paced ? SDL_RESIZABLE : 0));
   // Everything the settings were for has read them by now.
   sys_settings_restore();
   if (!s)
     sys_fatal("zarngolf: cannot set the %dx%d video mode: %s\n", width, height,
               SDL_GetError());
   SDL_WM_SetCaption("Zarn Golf", "zarngolf");
+  if (paced)
+    vid_window_opened();
   // The switch F11 makes: SDL_FULLSCREEN on the mode itself would ask the
   // display for a 320x240 video mode instead of filling the screen.
   if (paced && vid_fullscreen_at_start)

@@ -5,3 +5,8 @@
 #include "present.h"
 
 void vid_whole_scaling() { present::whole_scaling(); }
+
+void vid_window_opening(int, int, int asked) { present::scale_asked(asked); }
+
+// The presenter made the window to fit as it opened it.
+void vid_window_opened() {}

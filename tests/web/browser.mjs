@@ -31,9 +31,9 @@ export async function launch(options = {}) {
   };
 }
 
-// A page that records the game's log (console lines) and every error.
-export async function openPage(context) {
-  const page = await context.newPage();
+// Records a page's log (the game's: console lines) and every error, from
+// playwright's or puppeteer's events (they name them alike).
+export function record(page) {
   const log = [];
   const errors = [];
   page.on('console', (m) => {
@@ -42,7 +42,49 @@ export async function openPage(context) {
   });
   page.on('pageerror', (e) => errors.push(`page: ${e.message}`));
   page.on('requestfailed', (r) => errors.push(`request: ${r.url()}`));
-  return { page, log, errors };
+  return { log, errors };
+}
+
+// A page that records the game's log and every error.
+export async function openPage(context) {
+  const page = await context.newPage();
+  const { log, errors } = record(page);
+  return { page, log, errors, tab: chromiumTab(page, log, errors) };
+}
+
+// The page as checks.mjs drives every engine; touches go through the
+// DevTools protocol, the controls are found in the accessibility tree.
+function chromiumTab(page, log, errors) {
+  let cdp = null;
+  const control = (name) => page.getByRole('button', { name, exact: true });
+  return {
+    label: '',
+    evaluate: (fn, arg) => page.evaluate(fn, arg),
+    press: (key) => page.keyboard.press(key),
+    wait: (ms) => page.waitForTimeout(ms),
+    lines: async () => log,
+    errors: async () => errors,
+    async control(name) {
+      const button = control(name);
+      const n = await button.count();
+      if (n !== 1) throw new Error(`${n} buttons named ${name}`);
+      if (!(await button.isVisible())) throw new Error(`${name} not shown`);
+      return button.boundingBox();
+    },
+    async touchDown(names) {
+      cdp ??= await page.context().newCDPSession(page);
+      const touchPoints = [];
+      for (const [i, n] of names.entries()) {
+        const b = await control(n).boundingBox();
+        touchPoints.push({ x: b.x + b.width / 2, y: b.y + b.height / 2, id: i + 1 });
+      }
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints });
+    },
+    async touchUp() {
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    },
+    resize: (width, height) => page.setViewportSize({ width, height }),
+  };
 }
 
 // Polls `probe` (run in node) until it gives a truthy value.

@@ -6,172 +6,47 @@
 // on-screen controls and where they sit upright and on its side, a shot
 // played with taps alone, installability, offline play after one visit, a
 // new build taking over whole; and no errors.
+// The checks that Firefox and WebKit run too (engines_test.mjs) are in
+// checks.mjs.
 //   node web_test.mjs <page directory> <native reference directory> [screenshot.png] [phone.png]
 // The reference directory is what zarn_web_reference writes for CLOCK.
-import { spawn, execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { frame565, launch, openPage, waitFor } from './browser.mjs';
-import { serve } from './serve.mjs';
-
-const CLOCK = 1700000000;
-const here = path.dirname(fileURLToPath(import.meta.url));
+import {
+  check, checkLayout, CLOCK, CONTROLS, expect, finish, flipsReach as reach, layoutChecks,
+  meterCheck, nativeGame, noErrors, sameFrame, shotChecks, standInMotor, standInWakeLock,
+  startChecks, tapChecks, touchStyleCheck,
+} from './checks.mjs';
+import { serve, serveApart } from './serve.mjs';
+import { workerCache, writeWorker } from './worker.mjs';
 const [pageDir, refDir, screenshot, phoneShot] = process.argv.slice(2);
 if (!pageDir || !refDir) {
   console.error('usage: node web_test.mjs <page directory> <reference directory> [screenshot.png] [phone.png]');
   process.exit(2);
 }
 
-const reference = (name) => {
-  const b = fs.readFileSync(path.join(refDir, `${name}.rgb565`));
-  return new Uint16Array(b.buffer, b.byteOffset, b.length / 2);
-};
-const nativeLog = fs.readFileSync(path.join(refDir, 'log.txt'), 'utf8').split('\n').filter((l) => l);
-
-// A colour as the 16-bit display holds it.
-const rgb565 = (r, g, b) => ((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3);
-const FRAME_YELLOW = rgb565(192, 192, 0);
-const DARK_GREEN = rgb565(0, 51, 0);
-
-let passed = 0;
-let failed = 0;
-async function check(name, body) {
-  try {
-    await body();
-    passed++;
-    console.log(`ok: ${name}`);
-  } catch (e) {
-    failed++;
-    console.log(`FAILED: ${name}: ${e.message}`);
-  }
-}
-function expect(cond, message) {
-  if (!cond) throw new Error(message);
-}
-
-// Where two frames differ, in words.
-function sameFrame(got, want, what) {
-  expect(got.length === want.length, `${what}: ${got.length} pixels, want ${want.length}`);
-  let diff = 0;
-  let first = -1;
-  for (let i = 0; i < want.length; i++) {
-    if (got[i] !== want[i]) {
-      if (first < 0) first = i;
-      diff++;
-    }
-  }
-  expect(diff === 0, `${what}: ${diff} pixels differ from the native game's, the first at ` +
-    `(${first % 320}, ${Math.floor(first / 320)}): ${got[first]?.toString(16)} != ${want[first]?.toString(16)}`);
-}
+const native = nativeGame(refDir);
+const reference = native.frame;
 
 const server = await serve(pageDir);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const browser = await launch();
-const { page, log, errors } = await openPage(browser.context);
-const flips = () => page.evaluate(() => (window.Module && Module.zarnFlips) || 0);
-// Waits for the game to present `n` frames in all and then to settle.
-async function flipsReach(n) {
-  await waitFor(`${n} presentations`, async () => (await flips()) >= n);
-  await page.waitForTimeout(100);
-  expect((await flips()) === n, `${await flips()} presentations, want ${n}`);
-}
-const lineAfter = (from, re) => log.slice(from).find((l) => re.test(l));
-// The console's controls by the names a screen reader reads.
-const CONTROLS = ['A', 'B', 'X', 'Y', 'L', 'R', 'SELECT', 'Up', 'Down', 'Left', 'Right'];
+const { page, log, tab } = await openPage(browser.context);
+const flipsReach = (n) => reach(tab, n);
 
 try {
   await page.goto(`${base}?clock=${CLOCK}`);
-
-  await check('start-up lines', async () => {
-    await waitFor('start-up lines', () => log.length >= 3);
-    expect(log.slice(0, 3).join('|') === 'init done|video mode set|joystick init',
-      `got ${JSON.stringify(log.slice(0, 3))}`);
-  });
-
-  await check('splash screen as the native game draws it', async () => {
-    await flipsReach(1);
-    sameFrame(await frame565(page), reference('splash'), 'splash');
-  });
-
-  await check('A on the splash shows the instructions', async () => {
-    await page.keyboard.press('a');
-    await flipsReach(2);
-    sameFrame(await frame565(page), reference('instructs'), 'instructions');
-  });
-
-  await check('B on the instructions goes back to the splash', async () => {
-    await page.keyboard.press('b');
-    await flipsReach(3);
-    sameFrame(await frame565(page), reference('splash2'), 'splash');
-  });
-
-  await check('Enter on the splash starts: the first hole is the native one', async () => {
-    await page.keyboard.press('Enter');
-    // The hole, the information line, the control panel, the ball.
-    await flipsReach(7);
-    sameFrame(await frame565(page), reference('hole'), `first hole for clock ${CLOCK}`);
-    expect(log.join('\n') === nativeLog.join('\n'),
-      `log differs from the native game's:\n${log.join('\n')}\n-- native --\n${nativeLog.join('\n')}`);
-  });
-
-  await check('the meter swings 60 steps a second', async () => {
-    await page.keyboard.press('y'); // aim done: the meter starts
-    await waitFor('the meter', async () => (await flips()) >= 12);
-    const rate = await page.evaluate(async () => {
-      const count = () => [Module.zarnFlips, performance.now()];
-      const [f0, t0] = count();
-      await new Promise((r) => setTimeout(r, 3000));
-      const [f1, t1] = count();
-      return ((f1 - f0) * 1000) / (t1 - t0);
-    });
-    expect(rate >= 60 * 0.97 && rate <= 60 * 1.03, `${rate.toFixed(2)} steps a second`);
-    if (screenshot) {
-      const box = await page.locator('#screen').boundingBox();
-      const clip = { x: Math.round(box.x), y: Math.round(box.y),
-                     width: Math.round(box.width), height: Math.round(box.height) };
-      await page.screenshot({ path: screenshot, clip });
-    }
-  });
-
-  await check("a shot's report", async () => {
-    // A weak shot may leave the ball on its tee, which reports nothing: X
-    // goes in while the bar is between 15 and 25 of 40. Seven presentations
-    // draw the hole, Y draws the aim once more, and the meter presents once
-    // per step from there: 1, 2, ... 40, 39, ... 0, 1, ...
-    await waitFor('the bar between 15 and 25', async () => {
-      const step = ((await flips()) - 8) % 80;
-      return step >= 15 && step <= 25;
-    });
-    const from = log.length;
-    await page.keyboard.press('x');
-    const type = await waitFor('a message box', () => lineAfter(from, /^TYPE:\d+$/))
-      .catch(async (e) => {
-        throw new Error(`${e.message}; ${await flips()} presentations; log after X: ` +
-          JSON.stringify(log.slice(from)));
-      });
-    const kind = Number(type.slice(5));
-    // The frame line of that kind of box, as the report shows it.
-    const corner = { 1: [81, 101], 2: [81, 96], 4: [6, 101] }[kind];
-    expect(corner, `report in a box of kind ${kind}`);
-    expect(lineAfter(from, /^ANG:0 {2}-- QUAD:\d+ -- {2}ANG2:\d+ {2}-- {2}COS:/), 'no cosine line for the aim of 0');
-    await page.waitForTimeout(100);
-    const f = await frame565(page);
-    expect(f[corner[1] * 320 + corner[0]] === FRAME_YELLOW, 'no frame line where the box should be');
-    expect(f[(corner[1] - 1) * 320 + corner[0] - 1] === DARK_GREEN, 'no dark-green outline round the box');
-  });
-
-  await check('the quit question, answered yes', async () => {
-    const from = log.length;
-    await page.keyboard.press('Escape');
-    await waitFor('the question', () => lineAfter(from, /^TYPE:2$/));
-    await page.waitForTimeout(100);
-    const f = await frame565(page);
-    expect(f[96 * 320 + 81] === FRAME_YELLOW, 'no two-line box on screen');
-    await page.keyboard.press('y');
-    await waitFor('the answer', () => lineAfter(from, /^CHECKQUIT : 1$/));
-  });
+  await startChecks(tab, native);
+  await meterCheck(tab);
+  if (screenshot) {
+    const box = await page.locator('#screen').boundingBox();
+    const clip = { x: Math.round(box.x), y: Math.round(box.y),
+                   width: Math.round(box.width), height: Math.round(box.height) };
+    await page.screenshot({ path: screenshot, clip });
+  }
+  await shotChecks(tab);
 
   await check('the end screen, then play again', async () => {
     await waitFor('the end screen', () => page.isVisible('#end'));
@@ -246,137 +121,21 @@ try {
     expect(p1 - p0 >= 10, `${p1 - p0} polls in 500 ms with a pad connected`);
   });
 
-  await check('no page errors', async () => {
-    expect(errors.length === 0, errors.join('; '));
-  });
+  await noErrors(tab);
 } finally {
   await browser.close();
 }
 
-// Where each control and the canvas sit, in CSS pixels.
-async function boxes(page) {
-  const out = {};
-  for (const name of CONTROLS) {
-    const button = page.getByRole('button', { name, exact: true });
-    expect((await button.count()) === 1, `${await button.count()} buttons named ${name}`);
-    expect(await button.isVisible(), `${name} not shown`);
-    out[name] = await button.boundingBox();
-  }
-  out.canvas = await page.locator('#screen').boundingBox();
-  return out;
-}
-const overlap = (a, b) =>
-  a.x < b.x + b.width && b.x < a.x + a.width && a.y < b.y + b.height && b.y < a.y + a.height;
-const mid = (b) => ({ x: b.x + b.width / 2, y: b.y + b.height / 2 });
-
-// The controls and the canvas of a phone's screen of `width` x `height`.
-async function checkLayout(page, width, height) {
-  const upright = height > width;
-  const b = await boxes(page);
-  const c = b.canvas;
-  const dpr = await page.evaluate(() => devicePixelRatio);
-  // A whole number of device pixels per game pixel, as large as the issue's
-  // shares of the screen ask: three upright, four on its side, at 3 to 1.
-  const k = (c.width * dpr) / 320;
-  expect(Math.abs(k - Math.round(k)) < 0.02 && Math.abs((c.height * dpr) / 240 - k) < 0.02,
-    `${k} device pixels per game pixel`);
-  if (upright) expect(c.width >= 0.8 * width, `canvas ${c.width} of ${width} wide`);
-  else expect(c.height >= 0.75 * height, `canvas ${c.height} of ${height} high`);
-  const names = Object.keys(b);
-  for (const n of names) {
-    const r = b[n];
-    expect(r.x >= 0 && r.y >= 0 && r.x + r.width <= width + 0.01 && r.y + r.height <= height + 0.01,
-      `${n} at ${JSON.stringify(r)} outside the screen`);
-    if (n !== 'canvas') expect(r.width >= 44 && r.height >= 44, `${n} only ${r.width} x ${r.height}`);
-    for (const m of names)
-      if (m < n) expect(!overlap(r, b[m]), `${n} overlaps ${m}`);
-  }
-  // The stick as a cross, the face buttons as a diamond.
-  for (const [top, left, right, bottom] of [['Up', 'Left', 'Right', 'Down'], ['Y', 'X', 'B', 'A']]) {
-    const [t, l, r, d] = [b[top], b[left], b[right], b[bottom]].map(mid);
-    expect(Math.abs(t.x - d.x) < 1 && Math.abs(l.y - r.y) < 1 && t.y < l.y && l.y < d.y &&
-      l.x < t.x && t.x < r.x, `${top} ${left} ${right} ${bottom} not a cross`);
-  }
-  const stickRight = Math.max(...['Up', 'Down', 'Left', 'Right'].map((n) => b[n].x + b[n].width));
-  const faceLeft = Math.min(...['A', 'B', 'X', 'Y'].map((n) => b[n].x));
-  expect(stickRight < faceLeft, 'the stick is not left of the face buttons');
-  // L and R at the top corners, SELECT between them.
-  for (const n of CONTROLS) {
-    expect(b.L.x <= b[n].x && b.L.y <= b[n].y, `L is not top left of ${n}`);
-    expect(b.R.x + b.R.width >= b[n].x + b[n].width && b.R.y <= b[n].y, `R is not top right of ${n}`);
-  }
-  expect(mid(b.L).x < mid(b.SELECT).x && mid(b.SELECT).x < mid(b.R).x, 'SELECT not between L and R');
-  if (upright) {
-    for (const n of CONTROLS) expect(b[n].y >= c.y + c.height, `${n} not below the canvas`);
-  } else {
-    expect(stickRight <= c.x, 'the stick is not left of the canvas');
-    expect(faceLeft >= c.x + c.width, 'the face buttons are not right of the canvas');
-  }
-  const scroll = await page.evaluate(() => [document.documentElement.scrollWidth,
-    document.documentElement.scrollHeight, innerWidth, innerHeight]);
-  expect(scroll[0] <= scroll[2] && scroll[1] <= scroll[3], `the page scrolls: ${scroll}`);
-}
-
 async function phoneChecks(context) {
-  // The screen's wake lock and the vibration motor, stood in for so that
-  // their use can be seen (headless Chromium offers neither).
-  await context.addInitScript(() => {
-    window.wakeLog = [];
-    const lock = {
-      request: async (type) => {
-        wakeLog.push(`request ${type}`);
-        const sentinel = new EventTarget();
-        sentinel.release = async () => {
-          wakeLog.push('release');
-          sentinel.dispatchEvent(new Event('release'));
-        };
-        return sentinel;
-      },
-    };
-    Object.defineProperty(navigator, 'wakeLock', { value: lock, configurable: true });
-    window.buzzes = 0;
-    navigator.vibrate = () => ++window.buzzes > 0;
-  });
-  const { page, log, errors: phoneErrors } = await openPage(context);
-  const lineAfter = (from, re) => log.slice(from).find((l) => re.test(l));
+  // The screen's wake lock and the vibration motor, stood in for (headless
+  // Chromium offers neither).
+  await context.addInitScript(standInWakeLock);
+  await context.addInitScript(standInMotor);
+  const { page, tab } = await openPage(context);
   const cdp = await context.newCDPSession(page);
-  const flips = () => page.evaluate(() => (window.Module && Module.zarnFlips) || 0);
-  const settle = async () => {
-    let n;
-    do {
-      n = await flips();
-      await page.waitForTimeout(100);
-    } while ((await flips()) !== n);
-    return n;
-  };
-  const centre = async (name) => mid(await page.getByRole('button', { name, exact: true }).boundingBox());
-  // Fingers down on the named controls at once, and up again `hold` ms later.
-  const touch = async (names, hold = 50) => {
-    const touchPoints = [];
-    for (const [i, n] of names.entries()) touchPoints.push({ ...(await centre(n)), id: i + 1 });
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints });
-    await page.waitForTimeout(hold);
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-  };
-  // One tap; waits for the presentation that answers it.
-  const tap = async (name, presentations = 1) => {
-    const n = await flips();
-    await touch([name]);
-    await waitFor(`${name} answered`, async () => (await flips()) >= n + presentations);
-  };
 
   await page.goto(`${base}?clock=${CLOCK}`);
-  await waitFor('the title', async () => (await flips()) >= 1);
-
-  await check('phone upright (390 x 844): the controls by role and name, where they sit', async () => {
-    await checkLayout(page, 390, 844);
-  });
-
-  await check('phone on its side (844 x 390): the controls by role and name, where they sit', async () => {
-    await page.setViewportSize({ width: 844, height: 390 });
-    await page.waitForTimeout(100);
-    await checkLayout(page, 844, 390);
-  });
+  await layoutChecks(tab);
 
   await check('the canvas follows a new device pixel ratio', async () => {
     // Two device pixels to a CSS pixel: three of them per game pixel fit.
@@ -392,66 +151,12 @@ async function phoneChecks(context) {
     await waitFor('the old layout', () => page.evaluate(() => devicePixelRatio === 3 && innerWidth === 844));
     await page.waitForTimeout(100);
     expect(Math.abs(c.width * 2 - 960) < 0.1, `canvas ${c.width} CSS px wide at 2 to 1`);
-    await checkLayout(page, 844, 390);
+    await checkLayout(tab, 844, 390);
   });
 
-  await check('nothing scrolls, zooms, selects or opens a menu under a finger', async () => {
-    const got = await page.evaluate(() => {
-      const s = getComputedStyle(document.body);
-      const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true });
-      const b = document.querySelector('#controls button');
-      b.dispatchEvent(menu);
-      return [s.touchAction, s.userSelect, menu.defaultPrevented];
-    });
-    expect(got[0] === 'none' && got[1] === 'none' && got[2], `touch-action, user-select, menu: ${got}`);
-  });
-
-  await check('a shot played with taps alone: B, Right, Y, X', async () => {
-    await tap('B', 4); // the hole, the information line, the panel, the ball
-    expect((await page.evaluate(() => wakeLog.join())) === 'request screen',
-      'no wake lock taken on the first press');
-    await tap('Right'); // 90
-    // A press counts as the finger goes down, once however long it stays.
-    const held = await flips();
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart',
-      touchPoints: [{ ...(await centre('L')), id: 1 }] });
-    await waitFor('L answered with the finger down', async () => (await flips()) === held + 1);
-    await page.waitForTimeout(600);
-    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-    expect((await settle()) === held + 1, 'a held finger pressed more than once'); // 85
-    // Two fingers at once, each its own press: L and R, back to 85.
-    await touch(['L', 'R']);
-    expect((await settle()) === held + 3, 'two fingers did not press twice');
-    await tap('R'); // 90
-    const f0 = await settle();
+  await touchStyleCheck(tab);
+  await tapChecks(tab, async () => {
     if (phoneShot) await page.screenshot({ path: phoneShot });
-    const from = log.length;
-    await tap('Y'); // the aim is set: the meter swings
-    // X while the bar is between 15 and 25 of 40 (see "a shot's report").
-    await waitFor('the bar between 15 and 25', async () => {
-      const step = ((await flips()) - (f0 + 1)) % 80;
-      return step >= 15 && step <= 25;
-    });
-    await touch(['X']);
-    await waitFor('the shot', () => lineAfter(from, /^TYPE:\d+$/)).catch(async (e) => {
-      throw new Error(`${e.message}; ${(await flips()) - f0} presentations since the aim; ` +
-        `log after Y: ${JSON.stringify(log.slice(from))}`);
-    });
-    expect(lineAfter(from, /^ANG:90 /), `no ANG:90 in ${JSON.stringify(log.slice(from))}`);
-    expect(!lineAfter(from, /^ANG:(?!90 )/), 'another aim in the log');
-    expect((await page.evaluate(() => buzzes)) > 0, 'no buzz on a press');
-  });
-
-  await check('SELECT and Y quit; the controls go with the game, and the screen may sleep', async () => {
-    const from = log.length;
-    await touch(['SELECT']);
-    await waitFor('the question', () => lineAfter(from, /^TYPE:2$/));
-    await touch(['Y']);
-    await waitFor('the end screen', () => page.isVisible('#end'));
-    expect(lineAfter(from, /^CHECKQUIT : 1$/), 'no CHECKQUIT : 1');
-    expect(await page.isHidden('#controls'), 'the controls stay on the end screen');
-    const wake = await page.evaluate(() => wakeLog.join());
-    expect(wake === 'request screen,release', `wake lock: ${wake}`);
   });
 
   await check('Chromium finds the page installable', async () => {
@@ -486,7 +191,7 @@ async function phoneChecks(context) {
     const copy = fs.mkdtempSync(path.join(os.tmpdir(), 'zarngolf-page-'));
     fs.cpSync(pageDir, copy, { recursive: true });
     const { url, stop } = await serveApart(copy);
-    const cacheName = () => /const CACHE = '([^']+)'/.exec(fs.readFileSync(path.join(copy, 'sw.js'), 'utf8'))[1];
+    const cacheName = () => workerCache(copy, '/');
     const css = (p) => p.evaluate(() => fetch('page.css').then((r) => r.text()));
     const caches = (p) => p.evaluate(() => caches.keys());
     // A new build: one file changes, and the build writes the worker anew;
@@ -553,28 +258,7 @@ async function phoneChecks(context) {
     }
   });
 
-  await check('no page errors on the phone', async () => {
-    expect(phoneErrors.length === 0, phoneErrors.join('; '));
-  });
-}
-
-// Serves `dir` from a server process of its own; resolves to its address
-// and stop(), which ends the process.
-async function serveApart(dir) {
-  const child = spawn(process.execPath, [path.join(here, 'serve.mjs'), dir, '0'],
-    { stdio: ['ignore', 'ignore', 'pipe'] });
-  let said = '';
-  child.stderr.on('data', (d) => { said += d; });
-  const url = await waitFor('the server', () => /http:\/\/127\.0\.0\.1:\d+\//.exec(said)?.[0]);
-  const gone = new Promise((done) => child.once('exit', done));
-  return { url, stop: async () => { if (child.exitCode === null) child.kill(); await gone; } };
-}
-
-// The build's own step that writes the page's service worker.
-function writeWorker(dir) {
-  const web = path.join(here, '..', '..', 'src', 'platform', 'web');
-  execFileSync('cmake', [`-DPAGE=${dir}`, `-DTEMPLATE=${path.join(web, 'sw.js.in')}`,
-    '-P', path.join(web, 'page_worker.cmake')]);
+  await noErrors(tab, 'no page errors on the phone');
 }
 
 // --- On a phone -------------------------------------------------------------
@@ -592,5 +276,4 @@ try {
 }
 
 
-console.log(`${passed} passed, ${failed} failed`);
-process.exit(failed ? 1 : 0);
+finish();

@@ -4,14 +4,21 @@
 // destroy a window or kill its client, which is not what a player does.
 //
 //   zarn_wm_close WINDOW-ID
+//   zarn_wm_close --maximise WINDOW-ID
+//   zarn_wm_close --restore WINDOW-ID
 //
 // Fails if the window does not list WM_DELETE_WINDOW among its protocols: a
 // window manager would then kill the client instead of asking it.
+//
+// --maximise and --restore ask the window manager to maximise the window or
+// to give it back its size, as its title bar's button does (a _NET_WM_STATE
+// message to the root window); Debian 12's xdotool has no word for either.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -24,9 +31,39 @@ int on_x_error(Display *display, XErrorEvent *error) {
 
 } // namespace
 
+// _NET_WM_STATE's first word: remove 0, add 1.
+int maximise(Display *display, Window window, long add) {
+  XEvent event{};
+  event.xclient.type = ClientMessage;
+  event.xclient.window = window;
+  event.xclient.message_type = XInternAtom(display, "_NET_WM_STATE", False);
+  event.xclient.format = 32;
+  event.xclient.data.l[0] = add;
+  event.xclient.data.l[1] = static_cast<long>(
+      XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+  event.xclient.data.l[2] = static_cast<long>(
+      XInternAtom(display, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+  event.xclient.data.l[3] = 1; // from a normal program
+  XSendEvent(display, DefaultRootWindow(display), False,
+             SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  XSync(display, False);
+  XCloseDisplay(display);
+  return 0;
+}
+
 int main(int argc, char *argv[]) {
+  long state = -1;
+  if (argc == 3 && std::string(argv[1]) == "--maximise")
+    state = 1;
+  else if (argc == 3 && std::string(argv[1]) == "--restore")
+    state = 0;
+  if (state >= 0) {
+    argc--;
+    argv++;
+  }
   if (argc != 2) {
-    std::fprintf(stderr, "usage: zarn_wm_close WINDOW-ID\n");
+    std::fprintf(stderr,
+                 "usage: zarn_wm_close [--maximise | --restore] WINDOW-ID\n");
     return 2;
   }
   char *end = nullptr;
@@ -42,6 +79,8 @@ int main(int argc, char *argv[]) {
     return 1;
   }
   XSetErrorHandler(on_x_error);
+  if (state >= 0)
+    return maximise(display, window, state);
 
   Atom wm_protocols = XInternAtom(display, "WM_PROTOCOLS", False);
   Atom wm_delete = XInternAtom(display, "WM_DELETE_WINDOW", False);
@@ -49,7 +88,8 @@ int main(int argc, char *argv[]) {
   int count = 0;
   bool listed = false;
   if (XGetWMProtocols(display, window, &protocols, &count)) {
-    for (int i = 0; i < count; i++) listed = listed || protocols[i] == wm_delete;
+    for (int i = 0; i < count; i++)
+      listed = listed || protocols[i] == wm_delete;
     XFree(protocols);
   }
   if (!listed) {

@@ -21,10 +21,15 @@ const char *driver();
 // Whether the driver shows nothing (dummy, offscreen): no window is made.
 bool headless();
 
-// The window for a width x height picture, shown three times as large with
-// crisp pixels, at whole multiples in full screen. Made once, kept across
-// modes; false with error() set if it could not be made.
+// The window for a width x height picture, with crisp pixels: shown at the
+// multiple scale_asked() gave, or three times as large in the desktop's own
+// units, no larger than fits the screen's usable area with its frame; it
+// can be resized and maximised, the picture kept at whole multiples, as in
+// full screen. Made once, kept across modes; false with error() set if it
+// could not be made.
 bool open(int width, int height);
+// The whole multiple the command line asked for (--scale), or 0.
+void scale_asked(int n);
 void close();
 // Shows a picture of the open size in RGB565, `pitch` bytes a row.
 void frame(const void *pixels, int pitch);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "fit.h"
 #include "present.h"
 
 namespace present {
@@ -32,8 +33,12 @@ namespace {
   X(SDL_GameControllerGetJoystick)                                             \
   X(SDL_GameControllerOpen)                                                    \
   X(SDL_GetCurrentVideoDriver)                                                 \
+  X(SDL_GetDisplayDPI)                                                         \
+  X(SDL_GetDisplayUsableBounds)                                                \
   X(SDL_GetError)                                                              \
   X(SDL_GetTicks)                                                              \
+  X(SDL_GetWindowBordersSize)                                                  \
+  X(SDL_GetWindowDisplayIndex)                                                 \
   X(SDL_GetWindowFlags)                                                        \
   X(SDL_Init)                                                                  \
   X(SDL_IsGameController)                                                      \
@@ -52,8 +57,11 @@ namespace {
   X(SDL_SetWindowFullscreen)                                                   \
   X(SDL_SetWindowIcon)                                                         \
   X(SDL_SetWindowMinimumSize)                                                  \
+  X(SDL_SetWindowPosition)                                                     \
+  X(SDL_SetWindowSize)                                                         \
   X(SDL_SetWindowTitle)                                                        \
   X(SDL_ShowCursor)                                                            \
+  X(SDL_ShowWindow)                                                            \
   X(SDL_UpdateTexture)
 struct sdl2_calls {
 #define SDL2_SLOT(name) decltype(&::name) name = nullptr;
@@ -112,9 +120,9 @@ static_assert(same(KMOD_LSHIFT, m12_lshift) && same(KMOD_RSHIFT, m12_rshift) &&
               same(KMOD_NUM, m12_num) && same(KMOD_CAPS, m12_caps) &&
               same(KMOD_MODE, m12_mode));
 
-constexpr int scale = 3;
-
 bool started;
+// The whole multiple the command line asked for, or 0.
+int asked_scale;
 SDL_Window *window;
 SDL_Renderer *renderer;
 SDL_Texture *texture;
@@ -308,11 +316,31 @@ bool open(int width, int height) {
   close();
   pic_w = width;
   pic_h = height;
-  window = sdl.SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED,
-                                SDL_WINDOWPOS_CENTERED, width * scale,
-                                height * scale, SDL_WINDOW_RESIZABLE);
+  // Three times the picture in the desktop's own units: the process is DPI
+  // aware, so on a screen scaled to 150 % that is 4.5 times in its pixels,
+  // 4 whole. Made hidden, to be sized to the usable area (the taskbar left
+  // out) with its frame, which Windows knows once the window exists.
+  float dpi = 0;
+  if (sdl.SDL_GetDisplayDPI(0, &dpi, nullptr, nullptr) != 0)
+    dpi = 0;
+  int scale = asked_scale ? asked_scale : fit_desktop_scale(dpi);
+  window = sdl.SDL_CreateWindow(
+      title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+      width * scale, height * scale, SDL_WINDOW_RESIZABLE | SDL_WINDOW_HIDDEN);
   if (!window)
     return false;
+  fit_frame f{0, 0, 0, 0};
+  sdl.SDL_GetWindowBordersSize(window, &f.top, &f.left, &f.bottom, &f.right);
+  SDL_Rect area;
+  int display = sdl.SDL_GetWindowDisplayIndex(window);
+  if (display >= 0 && sdl.SDL_GetDisplayUsableBounds(display, &area) == 0) {
+    scale = fit_scale(scale, width, height, area.w, area.h, f);
+    int win_w = width * scale, win_h = height * scale;
+    fit_point at = fit_place(area.x, area.y, area.w, area.h, win_w, win_h, f);
+    sdl.SDL_SetWindowSize(window, win_w, win_h);
+    sdl.SDL_SetWindowPosition(window, at.x, at.y);
+  }
+  sdl.SDL_ShowWindow(window);
   apply_icon();
   renderer = sdl.SDL_CreateRenderer(window, -1, 0);
   if (!renderer)
@@ -328,6 +356,8 @@ bool open(int width, int height) {
   whole_scaling();
   return true;
 }
+
+void scale_asked(int n) { asked_scale = n; }
 
 void close() {
   if (texture)

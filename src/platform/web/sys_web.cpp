@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <sys/stat.h>
 #include <sys/time.h>
 #include <vector>
 
@@ -211,6 +212,10 @@ extern "C" time_t time(time_t *t) {
 void sys_args(int, char *[]) {}
 
 void sys_init(Uint32 flags) {
+  // Emscripten's C library starts with every permission masked off, so the
+  // handicap file the game makes would be one nobody may read or write: the
+  // next store or load of it fails. A desktop's usual mask instead.
+  umask(022);
   if (sys_test.starting)
     sys_test.starting();
   SDL_Init(flags);
