@@ -99,6 +99,7 @@ say "the shortcut leads to $target, with its icon; the game started from it reac
 # The silent uninstall: nothing installed left, the handicap kept.
 printf '#17#' >"$dir/images/Zarn.cfg"
 run_setup "$dir/uninstall.exe" /S
+[ -f "$dir/images/Zarn.cfg" ] || fail "the uninstaller removed the handicap file"
 left=$(cd "$dir" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
 [ "$left" = "./images ./images/Zarn.cfg " ] || fail "the uninstaller left $left in $dir"
 [ "$(cat "$dir/images/Zarn.cfg")" = '#17#' ] || fail "the uninstaller changed the handicap: $(cat "$dir/images/Zarn.cfg")"
