@@ -89,8 +89,7 @@ make_bundle() {
       sed -n '/^Keys:/,$p'
   } >"$top/README.txt"
   bundle=$build/handheld/zarngolf-$version-$arch-handheld.tar.gz
-  tar -C "$build/handheld" --owner=0 --group=0 --numeric-owner --sort=name \
-    -czf "$bundle" zarngolf
+  repro_tar_gz "$build/handheld" zarngolf "$bundle"
   echo "$bundle: $(du -k "$bundle" | cut -f1) KiB; the game and lib/ need glibc $glibc or newer"
 }
 

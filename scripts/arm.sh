@@ -5,24 +5,32 @@
 #
 #   bash scripts/arm.sh [armhf|arm64|all]          (all when not given)
 #   bash scripts/arm.sh bundle [armhf|arm64|all]   the handheld folder
+#   bash scripts/arm.sh deb [armhf|arm64|all]      only the package, inspected
 #
 # Builds in build-armhf/ and build-arm64/; the packages land in
 # build-<arch>/package/. `bundle` builds (or reuses) the same build, makes
 # build-<arch>/handheld/zarngolf-<version>-<arch>-handheld.tar.gz for
 # firmwares that have SDL 2 and nothing of Debian's, and starts it through
 # its launcher on a bare system of SDL 2 and what it needs (docs/arm.md).
+# `deb` builds (or reuses) build-<arch> and makes and inspects the package
+# without running the test suite (for the release, docs/release.md).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+# shellcheck source-path=SCRIPTDIR source=reproducible.sh
+. scripts/reproducible.sh
+repro_env
 
 usage() {
-  echo "usage: bash scripts/arm.sh [armhf|arm64|all] | bundle [armhf|arm64|all]" >&2
+  echo "usage: bash scripts/arm.sh [armhf|arm64|all] | bundle|deb [armhf|arm64|all]" >&2
   exit 2
 }
 mode=suites
-if [ "${1-}" = bundle ]; then
-  mode=bundle
+case ${1-} in
+bundle | deb)
+  mode=$1
   shift
-fi
+  ;;
+esac
 [ $# -le 1 ] || usage
 case ${1-all} in
 armhf | arm64) arches=("$1") ;;
@@ -147,8 +155,28 @@ configure() {
     fail "$build was first configured for $compiler; remove it and run again"
 }
 
+# package ARCH: the Debian package from build-ARCH, in build-ARCH/package/,
+# inspected; its path in $deb.
+package() {
+  local arch=$1 build=build-$1 debs
+  rm -rf "$build/package"
+  cpack --config "$build/CPackConfig.cmake" -B "$build/package"
+  debs=("$build"/package/zarngolf_*_"$arch".deb)
+  [ -f "${debs[0]}" ] || fail "cpack made no $arch package in $build/package"
+  deb=${debs[0]}
+  inspect_deb "$arch" "$deb"
+}
+
 install_missing
 jobs=$(nproc)
+if [ "$mode" = deb ]; then
+  for arch in "${arches[@]}"; do
+    configure "$arch"
+    cmake --build "build-$arch" -j"$jobs"
+    package "$arch"
+  done
+  exit 0
+fi
 summary=()
 if [ "$mode" = bundle ]; then
   # shellcheck source-path=SCRIPTDIR source=arm-bundle.sh
@@ -180,11 +208,7 @@ for arch in "${arches[@]}"; do
   # A skipped test says why; CTest itself only says that it was skipped.
   grep -h '^[a-z_]*: skipped: ' "$build/Testing/Temporary/LastTest.log" | sort -u || true
   tested=$SECONDS
-  rm -rf "$build/package"
-  cpack --config "$build/CPackConfig.cmake" -B "$build/package"
-  debs=("$build"/package/zarngolf_*_"$arch".deb)
-  [ -f "${debs[0]}" ] || fail "cpack made no $arch package in $build/package"
-  inspect_deb "$arch" "${debs[0]}"
+  package "$arch"
   plain_cross "$arch" "$build"
   summary+=("$arch: built in $((built - start)) s, tested in $((tested - built)) s, packaged in $((SECONDS - tested)) s")
 done

@@ -6,14 +6,22 @@
 #          build-windows/deps/, keyed by version);
 #   build  builds the game and its tests into build-windows/;
 #   test   runs the quick tests and the game itself under Wine on Xvfb;
-#   zip    makes build-windows/zarngolf-<version>-windows-x86_64.zip.
+#   zip    makes build-windows/zarngolf-<version>-windows-x86_64.zip;
+#   setup  makes the zip and the installer beside it,
+#          build-windows/zarngolf-<version>-windows-x86_64-setup.exe;
+#   check  makes both and checks them under Wine: the game in the zip's
+#          folder, and the installer (for the release, docs/release.md);
+#   test   runs the quick tests under Wine, then does what check does.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 what=${1:-zip}
 case "$what" in
-  deps|build|test|zip) ;;
-  *) echo "usage: $0 [deps|build|test|zip]" >&2; exit 2 ;;
+  deps|build|test|zip|setup|check) ;;
+  *) echo "usage: $0 [deps|build|test|zip|setup|check]" >&2; exit 2 ;;
 esac
+# shellcheck source-path=SCRIPTDIR source=reproducible.sh
+. scripts/reproducible.sh
+repro_env
 
 root=$PWD
 out=build-windows
@@ -24,7 +32,9 @@ triplet=x86_64-w64-mingw32
 pkgs=(cmake ninja-build dpkg-dev g++ pkg-config libsdl1.2-compat-dev mingw-w64 g++-mingw-w64-x86-64-posix zip unzip)
 case "$what" in
   build) pkgs+=(googletest) ;;
-  test) pkgs+=(googletest wine64 wine xvfb xauth xdotool imagemagick libx11-dev) ;;
+  setup) pkgs+=(nsis) ;;
+  test) pkgs+=(googletest nsis wine64 wine xvfb xauth xdotool imagemagick libx11-dev) ;;
+  check) pkgs+=(nsis wine64 wine xvfb xauth xdotool imagemagick libx11-dev) ;;
 esac
 bash scripts/apt-install.sh "${pkgs[@]}"
 
@@ -79,30 +89,35 @@ sdl2=$root/$deps/sdl2-$sdl2_version
 toolchain=$root/cmake/toolchains/mingw-w64-x86_64.cmake
 # No sound (the game plays none), no SDL2main (the game's main is the
 # program's own), nothing else the game does not use; SDL2.dll carries its
-# C runtime pieces. What it was built with is kept beside it: other
-# settings build it again.
+# C runtime pieces. It is the same bytes from any folder at any time: no
+# link time in its header, and no folder in it (SDL's assertions name their
+# source files). What it was built with is kept beside it: other settings
+# build it again.
 sdl2_settings=(-DCMAKE_BUILD_TYPE=Release -DSDL_SHARED=ON -DSDL_STATIC=OFF
   -DSDL_TEST=OFF -DSDL2_DISABLE_SDL2MAIN=ON -DSDL_AUDIO=OFF -DSDL_SENSOR=OFF
   -DSDL_POWER=OFF -DSDL_LOCALE=OFF -DSDL_MISC=OFF -DSDL_HAPTIC=OFF
-  -DSDL_VULKAN=OFF -DSDL_OPENGLES=OFF -DCMAKE_SHARED_LINKER_FLAGS=-static-libgcc)
-if [ "$(cat "$sdl2/built" 2>/dev/null)" != "${sdl2_settings[*]}" ]; then
+  -DSDL_VULKAN=OFF -DSDL_OPENGLES=OFF
+  "-DCMAKE_SHARED_LINKER_FLAGS=-static-libgcc -Wl,--no-insert-timestamp")
+sdl2_maps="-ffile-prefix-map=$root/$sdl2_src=libsdl2 -ffile-prefix-map=$root/$deps/sdl2-build=."
+if [ "$(cat "$sdl2/built" 2>/dev/null)" != "${sdl2_settings[*]} (folders mapped)" ]; then
   echo "zarngolf: building SDL $sdl2_version for Windows" >&2
   start=$SECONDS
   rm -rf "$deps/sdl2-build" "$sdl2"
   cmake -G Ninja -S "$sdl2_src" -B "$deps/sdl2-build" --toolchain "$toolchain" \
-    -DCMAKE_INSTALL_PREFIX="$sdl2" "${sdl2_settings[@]}" >&2
+    -DCMAKE_INSTALL_PREFIX="$sdl2" "${sdl2_settings[@]}" -DCMAKE_C_FLAGS="$sdl2_maps" >&2
   cmake --build "$deps/sdl2-build" -j"$jobs" >&2
   cmake --install "$deps/sdl2-build" >&2
-  echo "${sdl2_settings[*]}" >"$sdl2/built"
+  echo "${sdl2_settings[*]} (folders mapped)" >"$sdl2/built"
   echo "zarngolf: SDL $sdl2_version built in $((SECONDS - start))s" >&2
 fi
 [ "$what" = deps ] && exit 0
 
 # --- The game and its tests ----------------------------------------------------
 version=$(sed -n 's/^project(zarngolf VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-# The zip needs the game alone; the tests come with build and test.
-tests=ON
-[ "$what" != zip ] || tests=OFF
+# The zip, the installer and their checks need the game alone; the tests
+# come with build and test.
+tests=OFF
+case "$what" in build | test) tests=ON ;; esac
 # A folder configured by an older run with another generator starts afresh.
 if [ -f "$out/CMakeCache.txt" ] && ! grep -qx 'CMAKE_GENERATOR:INTERNAL=Ninja' "$out/CMakeCache.txt"; then
   rm -rf "$out/CMakeCache.txt" "$out/CMakeFiles"
@@ -141,8 +156,7 @@ done
 # The zip: the folder as it is, and nothing else.
 make_zip() {
   zip=$out/zarngolf-$version-windows-x86_64.zip
-  rm -f "$zip"
-  (cd "$out" && zip -q -r -X "${zip##*/}" "${folder##*/}")
+  repro_zip "$out" "${folder##*/}" "$zip"
   local want have
   want=$(printf '%s\n' zarngolf.exe SDL2.dll README.txt LICENSE.txt LICENSE-SDL.txt \
     images/{fonts,control,power,images,hole,splash,instructs}.bmp | sort)
@@ -155,12 +169,48 @@ make_zip() {
   echo "zarngolf: $zip" >&2
 }
 
+# The installer, beside the zip: the same folder, installed.
+make_setup() {
+  setup=$out/zarngolf-$version-windows-x86_64-setup.exe
+  bash dist/windows/mksetup.sh "$folder" "$version" "$out/zarngolf.ico" "$setup"
+  echo "zarngolf: $setup" >&2
+}
+
+# The installer under Wine, in a prefix of its own (tests/windows/setup_test.sh).
+test_setup() {
+  local start=$SECONDS
+  xvfb-run -a -s "-screen 0 1024x768x24 -nolisten tcp" \
+    bash tests/windows/setup_test.sh "$setup" "$folder" "$version"
+  echo "zarngolf: the installer under Wine took $((SECONDS - start))s" >&2
+}
+
 case "$what" in
   build)
     echo "zarngolf: the game is in $folder/" >&2
     ;;
   zip)
     make_zip
+    ;;
+  setup)
+    make_zip
+    make_setup
+    ;;
+  check)
+    make_zip
+    make_setup
+    export WINEPREFIX=$root/$out/wine WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    export ZARN_WINE=/usr/lib/wine/wine64
+    rm -rf "$WINEPREFIX"
+    trap '/usr/lib/wine/wineserver -k 2>/dev/null || true' EXIT
+    # As for the tests below: a fresh prefix, crashes on stderr.
+    xvfb-run -a -s "-screen 0 1280x1024x24 -nolisten tcp" bash -c '
+      "$ZARN_WINE" wineboot -i >&2 &&
+        "$ZARN_WINE" reg add "HKCU\\Software\\Wine\\WineDbg" /v ShowCrashDialog \
+          /t REG_DWORD /d 0 /f >&2 && /usr/lib/wine/wineserver -w'
+    start=$SECONDS
+    bash tests/windows/game_test.sh "$folder" docs/screenshots/splash.png
+    echo "zarngolf: the game under Wine took $((SECONDS - start))s" >&2
+    test_setup
     ;;
   test)
     # Wine in a prefix of its own, made afresh; without its mono and gecko
@@ -200,5 +250,7 @@ case "$what" in
     bash tests/windows/fit_test.sh "$folder" docs/screenshots/splash.png
     echo "zarngolf: the game under Wine took $((SECONDS - start))s" >&2
     make_zip
+    make_setup
+    test_setup
     ;;
 esac

@@ -1,7 +1,8 @@
 # Writes the page's service worker, sw.js, from its template: every file of
 # the page folder with its SHA-256, and the name of the cache that keeps
 # them, made from all of those, so that a new build is a new cache.
-#   cmake -DPAGE=<page folder> -DTEMPLATE=<sw.js.in> -P page_worker.cmake
+#   cmake -DPAGE=<page folder> -DTEMPLATE=<sw.js.in> [-DVERSION=<version>] -P page_worker.cmake
+# The worker names the game's version, which the release checks.
 file(GLOB names LIST_DIRECTORIES false RELATIVE ${PAGE} ${PAGE}/*)
 list(REMOVE_ITEM names sw.js)
 list(SORT names)
