@@ -256,6 +256,14 @@ SDL_Event expose() {
   return e;
 }
 
+SDL_Event resized(int w, int h) {
+  SDL_Event e{};
+  e.resize.type = SDL_VIDEORESIZE;
+  e.resize.w = w;
+  e.resize.h = h;
+  return e;
+}
+
 SDL_Event active(int gain, int state) {
   SDL_Event e{};
   e.active.type = SDL_ACTIVEEVENT;
@@ -275,6 +283,7 @@ TEST(DesktopRedraw, TheLastFrameIsShownAgainWhenTheWindowLostItsPictureOnly) {
     bool redraws;
   } cases[] = {
       {"uncovered, visible and with the keyboard throughout", expose(), true},
+      {"a new size, smaller: nothing uncovered", resized(700, 530), true},
       {"shown again, with the keyboard",
        active(1, SDL_APPACTIVE | SDL_APPINPUTFOCUS | SDL_APPMOUSEFOCUS), true},
       {"shown again, another window keeps the keyboard",

@@ -77,7 +77,11 @@ int in_poll(SDL_Event *event) {
   pass_start = false;
   switch (event->type) {
   case SDL_QUIT: sys_exit(0);
-  case SDL_VIDEOEXPOSE: vid_show_again(); break;
+  // A window of a new size (back from full screen, or dragged smaller) shows
+  // the last frame fitted to it: a smaller window is uncovered nowhere, and
+  // no expose need come.
+  case SDL_VIDEOEXPOSE:
+  case SDL_VIDEORESIZE: vid_show_again(); break;
   case SDL_ACTIVEEVENT:
     if (event->active.gain && (event->active.state & SDL_APPACTIVE))
       vid_show_again();
