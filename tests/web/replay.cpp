@@ -122,6 +122,10 @@ int zarn_web_next() {
   return 3 * 65536 + button; // a console button, as the page's controls press
 }
 void zarn_web_end() { finish("none (the page's end screen)"); }
+// No course code in an address: the rounds play on the script's clock.
+int zarn_web_course(char *, int) { return -1; }
+void zarn_web_playing(const char *) {}
+void zarn_web_round(const char *, int, int, int) {}
 void zarn_web_fatal(const char *text) {
   std::fprintf(stderr, "zarn_web_replay: fatal: %s", text);
   finish("fatal");
