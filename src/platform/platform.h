@@ -19,8 +19,9 @@ extern "C" long random(void);
 #endif
 
 // The command line, before anything else: --help and --version answer on
-// stderr and exit 0; any other argument is named on stderr with a pointer to
-// --help, exit 2. Without arguments it does nothing.
+// stdout and exit 0; the desktop's options (--fullscreen, --scale N,
+// --course CODE) are taken; a bad value or any other argument is named on
+// stderr with a pointer to --help, exit 2. Without arguments it does nothing.
 void sys_args(int argc, char *argv[]);
 
 // SDL_Init. Stops first, with a word on how to run the game and status 1,
