@@ -4,7 +4,9 @@
 ; an entry in the installed programs list, and an uninstaller that leaves
 ; the player's handicap where it is. dist/windows/mksetup.sh runs makensis
 ; with /DVERSION /DICON /DOUTFILE and /DFILES, /DUNFILES: the folder's
-; files, one by one, to install and to remove.
+; files, one by one, to install and to remove. Replays (*.zarnreplay) open
+; in the game on a double-click: the extension is the user's, under
+; HKCU\Software\Classes, and the uninstaller gives it back.
 Unicode true
 Target amd64-unicode
 SetCompressor /SOLID lzma
@@ -19,6 +21,10 @@ ManifestDPIAware true
 !define NAME "Zarn Golf"
 !define PUBLISHER "The zarngolf developers"
 !define UNINST_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\zarngolf"
+!define CLASSES "Software\Classes"
+!define EXT ".zarnreplay"
+!define PROGID "Zarngolf.Replay"
+!define MIMETYPE "application/x-zarngolf-replay"
 
 Name "${NAME} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -67,6 +73,16 @@ Section
   WriteRegDWORD HKCU "${UNINST_KEY}" "NoRepair" 1
   ${GetSize} "$INSTDIR" "/S=0K" $0 $1 $2
   WriteRegDWORD HKCU "${UNINST_KEY}" "EstimatedSize" $0
+
+  ; Replays: the extension leads to the game's own file type, which the
+  ; game opens with --replay; Explorer is told, so their icon shows at once.
+  WriteRegStr HKCU "${CLASSES}\${PROGID}" "" "${NAME} replay"
+  WriteRegStr HKCU "${CLASSES}\${PROGID}\DefaultIcon" "" "$INSTDIR\zarngolf.exe,0"
+  WriteRegStr HKCU "${CLASSES}\${PROGID}\shell\open\command" "" '"$INSTDIR\zarngolf.exe" --replay "%1"'
+  WriteRegStr HKCU "${CLASSES}\${EXT}" "" "${PROGID}"
+  WriteRegStr HKCU "${CLASSES}\${EXT}" "Content Type" "${MIMETYPE}"
+  WriteRegStr HKCU "${CLASSES}\${EXT}\OpenWithProgids" "${PROGID}" ""
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)' ; SHCNE_ASSOCCHANGED
 SectionEnd
 
 Section "Uninstall"
@@ -79,4 +95,19 @@ Section "Uninstall"
   SetShellVarContext current
   Delete "$SMPROGRAMS\${NAME}.lnk"
   DeleteRegKey HKCU "${UNINST_KEY}"
+
+  ; The extension is given back only where it still leads here: a program
+  ; installed since may have taken it, and keeps it.
+  ReadRegStr $0 HKCU "${CLASSES}\${EXT}" ""
+  StrCmp $0 "${PROGID}" 0 other_owner
+    DeleteRegValue HKCU "${CLASSES}\${EXT}" ""
+    ReadRegStr $0 HKCU "${CLASSES}\${EXT}" "Content Type"
+    StrCmp $0 "${MIMETYPE}" 0 other_owner
+      DeleteRegValue HKCU "${CLASSES}\${EXT}" "Content Type"
+  other_owner:
+  DeleteRegValue HKCU "${CLASSES}\${EXT}\OpenWithProgids" "${PROGID}"
+  DeleteRegKey /ifempty HKCU "${CLASSES}\${EXT}\OpenWithProgids"
+  DeleteRegKey /ifempty HKCU "${CLASSES}\${EXT}"
+  DeleteRegKey HKCU "${CLASSES}\${PROGID}"
+  System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)' ; SHCNE_ASSOCCHANGED
 SectionEnd

@@ -94,3 +94,14 @@ sed -n '/^License: Expat$/,$p' "$copyright" | sed '1d; s/^ //; s/^\.$//' |
 cmp -s <(zcat "$root/usr/share/doc/zarngolf/changelog.gz") "$source/dist/changelog" ||
   fail "the package's changelog.gz is not dist/changelog"
 say "copyright and changelog are the source tree's"
+
+# Replay files: the type for shared-mime-info's trigger to take in, the
+# desktop entry opening it, the AppStream data naming it.
+type=application/x-zarngolf-replay
+cmp -s "$root/usr/share/mime/packages/zarngolf.xml" "$source/dist/zarngolf-replay.xml" ||
+  fail "the package has no usr/share/mime/packages/zarngolf.xml as dist/zarngolf-replay.xml"
+grep -qx "MimeType=$type;" "$root/usr/share/applications/zarngolf.desktop" ||
+  fail "the package's desktop entry does not open $type"
+grep -q "<mediatype>$type</mediatype>" "$root/usr/share/metainfo/$appstream_id.metainfo.xml" ||
+  fail "the package's AppStream data does not name $type"
+say "the package knows replay files: $type"

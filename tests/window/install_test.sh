@@ -40,7 +40,8 @@ check_layout() {
       "$(ls -A "$root/share/zarngolf/images" | xargs)"
   local f
   for f in share/applications/zarngolf.desktop \
-    share/icons/hicolor/scalable/apps/zarngolf.svg share/man/man6/zarngolf.6.gz \
+    share/icons/hicolor/scalable/apps/zarngolf.svg share/mime/packages/zarngolf.xml \
+    share/man/man6/zarngolf.6.gz \
     share/metainfo/io.github.zarngolf.zarngolf.metainfo.xml \
     share/doc/zarngolf/copyright share/doc/zarngolf/changelog.gz; do
     [ -s "$root/$f" ] || fail "$root/$f is missing"

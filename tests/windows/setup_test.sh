@@ -6,6 +6,9 @@
 # shortcut with the game's icon whose target starts the game ("init done"),
 # an entry in the user's installed programs list; then the silent
 # uninstaller: no program file, shortcut or entry left, the handicap kept.
+# Replays: the user's own association of .zarnreplay with the game, made by
+# the installer and given back by the uninstaller, but left to a program that
+# took the extension since.
 #
 #   setup_test.sh SETUP.exe GAME-FOLDER VERSION
 # with an X server on DISPLAY (Wine wants one) and wine64 at $ZARN_WINE.
@@ -31,10 +34,34 @@ run_setup() {
   "$wine" "$@" >>"$work/setup.log" 2>&1 || fail "$* ended with $?: $(cat "$work/setup.log")"
   "$wineserver" -w
 }
-# reg_value NAME: the value of NAME in the uninstall entry, or nothing.
+# reg_value NAME [KEY]: the value of NAME in KEY (the uninstall entry if
+# none), or nothing; NAME '' is the key's default value.
 reg_value() {
-  "$wine" reg query "$key" /v "$1" 2>/dev/null | tr -d '\r' |
-    sed -n "s/^ *$1 *REG_[A-Z_]* *//p"
+  local name=$1 at=${2:-$key}
+  if [ -z "$name" ]; then
+    "$wine" reg query "$at" /ve 2>/dev/null | tr -d '\r' | sed -n 's/^ *(Default) *REG_[A-Z_]* *//p'
+  else
+    "$wine" reg query "$at" /v "$name" 2>/dev/null | tr -d '\r' |
+      sed -n "s/^ *$name *REG_[A-Z_]* *//p"
+  fi
+}
+classes='HKCU\Software\Classes'
+progid=Zarngolf.Replay
+# check_association PLACE: .zarnreplay opens in the game installed in PLACE.
+check_association() {
+  local got
+  got=$(reg_value '' "$classes\\.zarnreplay")
+  [ "$got" = "$progid" ] || fail ".zarnreplay leads to '$got', not $progid"
+  got=$(reg_value 'Content Type' "$classes\\.zarnreplay")
+  [ "$got" = application/x-zarngolf-replay ] || fail ".zarnreplay's Content Type is '$got'"
+  "$wine" reg query "$classes\\.zarnreplay\\OpenWithProgids" /v "$progid" >/dev/null 2>&1 ||
+    fail ".zarnreplay's OpenWithProgids does not name $progid"
+  got=$(reg_value '' "$classes\\$progid")
+  [ "$got" = "Zarn Golf replay" ] || fail "$progid is called '$got'"
+  got=$(reg_value '' "$classes\\$progid\\DefaultIcon")
+  [ "$got" = "$1\\zarngolf.exe,0" ] || fail "$progid's icon is '$got'"
+  got=$(reg_value '' "$classes\\$progid\\shell\\open\\command")
+  [ "$got" = "\"$1\\zarngolf.exe\" --replay \"%1\"" ] || fail "$progid opens with '$got'"
 }
 unix_path() { "$wine" winepath -u "$1" 2>/dev/null | tr -d '\r\0'; }
 files=$(cd "$folder" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
@@ -51,7 +78,8 @@ place=$(reg_value InstallLocation)
 dir=$(unix_path "$place")
 [[ $place == *'\AppData\Local\Programs\zarngolf' ]] || fail "installed in $place, not the user's programs folder"
 [ -f "$dir/old-only.txt" ] || fail "the older version is not in $dir"
-say "the older version installed silently in $place"
+check_association "$place"
+say "the older version installed silently in $place; .zarnreplay opens in it"
 # The handicap, as a player of the older version left it.
 printf '#17#' >"$dir/images/Zarn.cfg"
 
@@ -78,6 +106,8 @@ kib=$(du -sk --apparent-size "$dir" | cut -f1)
 [[ $size =~ ^0x[0-9a-f]+$ ]] && [ $((size)) -ge $((kib / 2)) ] && [ $((size)) -le $((kib * 2)) ] ||
   fail "EstimatedSize is '$size' for $kib KiB installed"
 say "the uninstall entry: name, version $version, publisher, icon, uninstall commands, $((size)) KiB"
+check_association "$place"
+say ".zarnreplay opens in the game: $(reg_value '' "$classes\\$progid\\shell\\open\\command")"
 
 # The Start menu shortcut, its target and icon the installed game.
 lnk=$(unix_path "$("$wine" cmd /c echo %APPDATA% 2>/dev/null | tr -d '\r\0')")/Microsoft/Windows/Start\ Menu/Programs/Zarn\ Golf.lnk
@@ -105,4 +135,23 @@ left=$(cd "$dir" && find . -mindepth 1 | LC_ALL=C sort | tr '\n' ' ')
 [ "$(cat "$dir/images/Zarn.cfg")" = '#17#' ] || fail "the uninstaller changed the handicap: $(cat "$dir/images/Zarn.cfg")"
 [ ! -e "$lnk" ] || fail "the uninstaller left the shortcut"
 "$wine" reg query "$key" >/dev/null 2>&1 && fail "the uninstaller left the uninstall entry"
-say "uninstalled silently: no program file, shortcut or entry left; images\\Zarn.cfg kept"
+"$wine" reg query "$classes\\.zarnreplay" >/dev/null 2>&1 && fail "the uninstaller left .zarnreplay"
+"$wine" reg query "$classes\\$progid" >/dev/null 2>&1 && fail "the uninstaller left $progid"
+say "uninstalled silently: no program file, shortcut, entry or association left; images\\Zarn.cfg kept"
+
+# Installed again, and another program takes .zarnreplay before the game is
+# uninstalled: the extension stays that program's, the game's type goes.
+run_setup "$setup" /S
+check_association "$place"
+"$wine" reg add "$classes\\.zarnreplay" /ve /d Other.Replay /f >/dev/null 2>&1 &&
+  "$wine" reg add "$classes\\.zarnreplay\\OpenWithProgids" /v Other.Replay /d '' /f >/dev/null 2>&1 ||
+  fail "cannot give .zarnreplay to another program"
+run_setup "$dir/uninstall.exe" /S
+[ "$(reg_value '' "$classes\\.zarnreplay")" = Other.Replay ] ||
+  fail "the uninstaller took .zarnreplay from the program that had it: '$(reg_value '' "$classes\\.zarnreplay")'"
+"$wine" reg query "$classes\\.zarnreplay\\OpenWithProgids" /v Other.Replay >/dev/null 2>&1 ||
+  fail "the uninstaller removed the other program from .zarnreplay's OpenWithProgids"
+"$wine" reg query "$classes\\.zarnreplay\\OpenWithProgids" /v "$progid" >/dev/null 2>&1 &&
+  fail "the uninstaller left $progid in .zarnreplay's OpenWithProgids"
+"$wine" reg query "$classes\\$progid" >/dev/null 2>&1 && fail "the uninstaller left $progid"
+say "a .zarnreplay taken by another program is left to it; $progid removed"
