@@ -166,8 +166,9 @@ window_there() {
 }
 
 # Finds the game's window by its title and gives it the keyboard; sets $win.
+# A busy machine (Wine on one above all) may take its time over mapping it.
 find_window() {
-  wait_for 20 "the game's window" window_there
+  wait_for 90 "the game's window" window_there
   xdotool windowfocus --sync "$win" ||
     fail "cannot give the keyboard to window $win"
 }
