@@ -6,8 +6,9 @@
 name=${0##*/}
 name=${name%.sh}
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarn-$name.XXXXXX") || exit 1
-# No process started here outlives this, even if the test is killed hard.
-cap=240
+# No process started here outlives this, even if the test is killed hard
+# (on a busy machine the fit test took 228 s).
+cap=600
 xvfb_pid=
 run=0
 
