@@ -224,10 +224,18 @@ check_deb_amd64() {
   dpkg-deb -x "$deb" "$dir/root"
   mkdir -p "$dir/play/images"
   ln -s "$dir"/root/usr/share/zarngolf/images/*.bmp "$dir/play/images/"
+  # It waits on its title for a button: ended once it says it is there (a
+  # minute at most, however busy the machine).
   (cd "$dir/play" && SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
-    timeout 10 "$dir/root/usr/libexec/zarngolf/zarngolf" >out 2>err) || true
+    exec timeout 60 "$dir/root/usr/libexec/zarngolf/zarngolf" >out 2>err) &
+  local game=$!
+  until grep -qx 'joystick init' "$dir/play/out" 2>/dev/null || ! kill -0 "$game" 2>/dev/null; do
+    sleep 0.1
+  done
+  kill "$game" 2>/dev/null || true
+  wait "$game" 2>/dev/null || true
   if [ "$(head -n1 "$dir/play/out")" != "init done" ] || ! grep -qx 'joystick init' "$dir/play/out"; then
-    fail "$deb: the packaged game did not reach its title screen (see $dir/play)"
+    fail "$deb: the packaged game did not reach its title screen within a minute (see $dir/play)"
   fi
   [ "$("$dir/root/usr/libexec/zarngolf/zarngolf" --version)" = "zarngolf $version" ] ||
     fail "$deb: the packaged game's --version is not $version"

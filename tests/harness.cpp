@@ -304,15 +304,30 @@ uint16_t rgb(int r, int g, int b) {
   return static_cast<uint16_t>(((r >> 3) << 11) | ((g >> 2) << 5) | (b >> 3));
 }
 
+const std::vector<std::pair<std::string, std::string>> &pictures() {
+  static const auto kept = [] {
+    std::vector<std::pair<std::string, std::string>> all;
+    for (const auto &e : fs::directory_iterator(ZARN_IMAGES_DIR))
+      if (e.path().extension() == ".bmp")
+        all.emplace_back(e.path().filename().string(),
+                         slurp(e.path().string()));
+    return all;
+  }();
+  return kept;
+}
+
 Sandbox::Sandbox() {
   std::string tmpl = temp_template("zarngolf-test");
   if (!mkdtemp(tmpl.data()))
     throw std::runtime_error("mkdtemp failed");
   dir = tmpl;
   fs::create_directory(images());
-  for (const auto &e : fs::directory_iterator(ZARN_IMAGES_DIR))
-    if (e.path().extension() == ".bmp")
-      fs::copy_file(e.path(), images() + "/" + e.path().filename().string());
+  fs::permissions(images(), fs::perms(0755));
+  for (const auto &[name, bytes] : pictures()) {
+    std::string path = images() + "/" + name;
+    std::ofstream(path, std::ios::binary) << bytes;
+    fs::permissions(path, fs::perms(0644));
+  }
 }
 
 Sandbox::~Sandbox() {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "portable.h"
@@ -66,7 +67,14 @@ inline uint64_t hash_frame(const Frame &f) {
 }
 inline uint16_t at(const Frame &f, int x, int y) { return f[y * 320 + x]; }
 
-// A working directory holding images/ with the game's pictures.
+// The game's pictures (file name, bytes), read from the tree once: call it
+// before a test drops its rights, so that a sandbox made then does not
+// depend on the tree being open to everyone (a clone under umask 077).
+const std::vector<std::pair<std::string, std::string>> &pictures();
+
+// A working directory holding images/ with the game's pictures, the folder
+// open to all (0755) and each picture readable by all (0644), whatever the
+// umask.
 struct Sandbox {
   Sandbox();
   ~Sandbox();

@@ -114,6 +114,7 @@ int main(int argc, char **argv) {
     return leave_a_game(argv[2]);
 #endif
   ::testing::InitGoogleTest(&argc, argv);
+  harness::pictures(); // while the tree can still be read
 #ifdef _WIN32
   say_where_the_handicap_is_kept();
 #endif

@@ -17,6 +17,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -38,13 +39,23 @@ inline long size(const char *name, long quick, long full) {
 }
 
 #ifndef _WIN32
-// Runs f in a forked child; the child's exit status, or 98 if it died.
+// Runs f in a forked child; the child's exit status, 97 if f threw (the
+// child says what, and never goes on to run the other tests), or 98 if it
+// died.
 inline int in_child(const std::function<int()> &f) {
   std::fflush(stdout);
   std::fflush(stderr);
   pid_t pid = fork();
-  if (pid == 0)
-    _exit(f());
+  if (pid == 0) {
+    try {
+      _exit(f());
+    } catch (const std::exception &e) {
+      std::fprintf(stderr, "in the child: %s\n", e.what());
+    } catch (...) {
+      std::fprintf(stderr, "in the child: an exception\n");
+    }
+    _exit(97);
+  }
   int status = 0;
   waitpid(pid, &status, 0);
   return WIFEXITED(status) ? WEXITSTATUS(status) : 98;
@@ -52,10 +63,11 @@ inline int in_child(const std::function<int()> &f) {
 
 // Becomes uid and gid 65534 for good, in no other group, where file
 // permissions bite (the tests run as root); exits with status 99 if it
-// cannot.
+// cannot. It works from the root folder: the test's own may be closed to
+// other users (a tree cloned or unpacked under umask 077).
 inline void become_nobody() {
-  if (geteuid() == 0 &&
-      (setgroups(0, nullptr) != 0 || setgid(65534) != 0 || setuid(65534) != 0))
+  if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
+                         setuid(65534) != 0 || chdir("/") != 0))
     _exit(99);
 }
 

@@ -21,6 +21,7 @@
 #include <iterator>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 
 #include "harness.h"
@@ -496,8 +497,31 @@ struct Stopped {
   bool killed = false;
 };
 
+// The writer where uid 65534 may run it: a copy in a folder open to all, made
+// once (the build's own folder may be closed to other users, in a tree
+// cloned or unpacked under umask 077).
+const std::string &writer_for_all() {
+  static const struct Copy {
+    std::string dir = harness::temp_template("zarngolf-writer"), path;
+    Copy() {
+      if (!mkdtemp(dir.data()))
+        throw std::runtime_error("mkdtemp failed");
+      path = dir + "/" + fs::path(ZARN_HANDICAP_WRITER).filename().string();
+      fs::copy_file(ZARN_HANDICAP_WRITER, path);
+      fs::permissions(dir, fs::perms(0755));
+      fs::permissions(path, fs::perms(0755));
+    }
+    ~Copy() {
+      std::error_code ec;
+      fs::remove_all(dir, ec);
+    }
+  } copy;
+  return copy.path;
+}
+
 // Runs the writer to store `value`, stopping it after step `stop`.
 Stopped run_writer(const std::string &dir, int value, int stop, bool nobody) {
+  const std::string &writer = nobody ? writer_for_all() : ZARN_HANDICAP_WRITER;
   Stopped s;
   int fds[2];
   if (pipe(fds) != 0)
@@ -512,9 +536,9 @@ Stopped run_writer(const std::string &dir, int value, int stop, bool nobody) {
     if (nobody)
       reliability::become_nobody();
     std::string v = std::to_string(value), n = std::to_string(stop);
-    const char *argv[] = {ZARN_HANDICAP_WRITER, dir.c_str(), v.c_str(),
-                          n.c_str(), nullptr};
-    exec_child(ZARN_HANDICAP_WRITER, const_cast<char **>(argv));
+    const char *argv[] = {writer.c_str(), dir.c_str(), v.c_str(), n.c_str(),
+                          nullptr};
+    exec_child(writer.c_str(), const_cast<char **>(argv));
     _exit(127);
   }
   close(fds[1]);

@@ -11,6 +11,7 @@
 #include <unistd.h>
 #endif
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -61,10 +62,17 @@ std::vector<std::string> game_environment(std::optional<std::string> driver,
   return env;
 }
 
-// A run that ends by itself: its output, its errors and its status.
+// How long a game started here has to say what is awaited of it: a game
+// that hangs fails its test in that time, not at the runner's limit (a
+// program under Wine on a busy machine takes seconds to start).
+constexpr unsigned answer_ms = 30000;
+
+// A run that ends by itself: its output, its errors and its status;
+// `ended` false if it had not ended after answer_ms (it was then killed).
 struct Ended {
   std::string out, err;
   int status = -1;
+  bool ended = false;
 };
 
 #ifdef _WIN32
@@ -76,8 +84,8 @@ Ended run_game(const std::string &dir, std::optional<std::string> driver,
   std::vector<std::string> env =
       game_environment(driver, more, environment_now());
   args.insert(args.begin(), ZARN_GAME_BIN);
-  ChildRun r = run_child(args, dir, &env);
-  return {r.out, r.err, r.ended ? static_cast<int>(r.status) : -1};
+  ChildRun r = run_child(args, dir, &env, answer_ms);
+  return {r.out, r.err, r.ended ? static_cast<int>(r.status) : -1, r.ended};
 }
 
 TEST(NoDisplay, WithoutADisplayTheGameSaysSoAndStops) {
@@ -93,7 +101,7 @@ TEST(NoDisplay, AHeadlessDriverAskedForByNameRunsAndWaits) {
   std::vector<std::string> env =
       game_environment(std::string("dummy"), {}, environment_now());
   ChildRun r =
-      run_child({ZARN_GAME_BIN}, box.dir, &env, 60000, "joystick init\n");
+      run_child({ZARN_GAME_BIN}, box.dir, &env, answer_ms, "joystick init\n");
   ASSERT_TRUE(r.started) << r.err;
   EXPECT_FALSE(r.ended) << "it should wait at the title screen; status "
                         << r.status << "\n"
@@ -123,9 +131,10 @@ TEST(ClearWords, StartedWithoutImagesItSaysHowToRunItBeforeAnyWindow) {
   // Started from a folder without images/ too.
   fs::path elsewhere = fs::path(box.dir) / "elsewhere";
   fs::create_directory(elsewhere);
-  ChildRun r =
-      run_child({(alone / "zarngolf.exe").string()}, elsewhere.string(), &env);
-  EXPECT_TRUE(r.ended);
+  ChildRun r = run_child({(alone / "zarngolf.exe").string()},
+                         elsewhere.string(), &env, answer_ms);
+  ASSERT_TRUE(r.ended) << "waited " << answer_ms / 1000
+                       << " s for the game to stop";
   EXPECT_EQ(r.status, 1u);
   EXPECT_EQ(r.out, "") << "SDL was started";
   EXPECT_NE(r.err.find("no images folder beside " + alone.string()),
@@ -181,15 +190,20 @@ Child start_game(const std::string &dir, std::optional<std::string> driver,
   return r;
 }
 
-// Reads fd until it ends, or until `until` has been read; false if nothing
-// came for a minute (the game hangs).
+// Reads fd until it ends, or until `until` has been read; false if that
+// took longer than answer_ms (the game hangs).
 bool read_from(int fd, std::string &text, const char *until = nullptr) {
+  using clock = std::chrono::steady_clock;
+  const auto end = clock::now() + std::chrono::milliseconds(answer_ms);
   char buf[4096];
   for (;;) {
     if (until && text.find(until) != std::string::npos)
       return true;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                    end - clock::now())
+                    .count();
     pollfd p{fd, POLLIN, 0};
-    if (poll(&p, 1, 60000) != 1)
+    if (left <= 0 || poll(&p, 1, static_cast<int>(left)) != 1)
       return false;
     ssize_t n = read(fd, buf, sizeof buf);
     if (n <= 0)
@@ -255,8 +269,8 @@ TEST(NoDisplay, AHeadlessDriverAskedForByNameRunsAndWaits) {
 
 Ended run_to_end(Child r) {
   Ended e;
-  bool ended = read_from(r.out, e.out) && read_from(r.err, e.err);
-  if (!ended)
+  e.ended = read_from(r.out, e.out) && read_from(r.err, e.err);
+  if (!e.ended)
     kill(r.pid, SIGKILL);
   e.status = wait_status(r.pid);
   close(r.out);
@@ -351,6 +365,9 @@ TEST(ClearWords, HelpVersionAndUnknownOptions) {
     SCOPED_TRACE(named);
     // No display at all: an answer that tried to open a window would fail.
     Ended e = run_game(box.dir, std::nullopt, {}, c.args);
+    // One that hangs would hang for every case: the first one stops the test.
+    ASSERT_TRUE(e.ended) << "waited " << answer_ms / 1000
+                         << " s for the game to answer and stop";
     EXPECT_EQ(e.status, c.status) << e.err;
     // An answer asked for goes to standard output (`zarngolf --help | less`);
     // a mistake goes to standard error and leaves standard output empty.

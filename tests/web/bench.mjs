@@ -2,8 +2,11 @@
 // wasm, pictures, icons, manifest and worker, the time from pressing B on the
 // title to the first hole on screen, and how busy the page keeps the
 // browser's main thread while it waits and while the meter swings, in
-// headless Chromium. Prints the figures and whether each meets its budget;
-// like the native benchmarks it is a measurement, not a pass/fail test.
+// headless Chromium, with the steps a second the meter makes in wall time
+// meanwhile (the page's checks hold its pace to the game's own clock; what
+// the machine manages is measured here). Prints the figures and whether
+// each meets its budget; like the native benchmarks it is a measurement,
+// not a pass/fail test.
 //   node bench.mjs <page directory> [loads] [readings]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -123,7 +126,11 @@ const figures = {};
     figures.aim = await busy(page);
     await page.keyboard.press('y');
     await page.waitForTimeout(500);
+    const swing = () => page.evaluate(() => [Module.zarnFlips, performance.now()]);
+    const [f0, t0] = await swing();
     figures.meter = await busy(page);
+    const [f1, t1] = await swing();
+    figures.steps = ((f1 - f0) * 1000) / (t1 - t0);
     const size = await page.evaluate(() => {
       const c = document.getElementById('screen');
       return [c.style.width, c.style.height];
@@ -150,6 +157,7 @@ console.log(`  blank page          ${share(figures.blank)}`);
 for (const [name, what] of [['title', 'title screen'], ['aim', 'aiming']])
   console.log(`  ${what.padEnd(19)} ${share(figures[name])} (budget ${pct(AT_REST_BUDGET)}): ${figures[name].least <= AT_REST_BUDGET ? 'met' : 'MISSED'}`);
 console.log(`  meter swinging      ${share(figures.meter)}`);
+console.log(`  (the meter meanwhile: ${figures.steps.toFixed(2)} steps a second in wall time; 60 on a machine that keeps up)`);
 console.log(`  bare canvas page    ${share(figures.bare)}`);
 const ratio = figures.meter.least / figures.bare.least;
 console.log(`  meter / bare page   ${ratio.toFixed(2)} (least over least; budget ${METER_BUDGET}): ${ratio <= METER_BUDGET ? 'met' : 'MISSED'}`);

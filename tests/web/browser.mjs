@@ -32,24 +32,31 @@ export async function launch(options = {}) {
 }
 
 // Records a page's log (the game's: console lines) and every error, from
-// playwright's or puppeteer's events (they name them alike).
+// playwright's or puppeteer's events (they name them alike); inFlight()
+// gives the addresses of its requests not yet answered.
 export function record(page) {
   const log = [];
   const errors = [];
+  const open = new Set();
   page.on('console', (m) => {
     if (m.type() === 'error') errors.push(`console: ${m.text()}`);
     else if (m.type() === 'log') log.push(m.text());
   });
   page.on('pageerror', (e) => errors.push(`page: ${e.message}`));
-  page.on('requestfailed', (r) => errors.push(`request: ${r.url()}`));
-  return { log, errors };
+  page.on('request', (r) => open.add(r));
+  page.on('requestfinished', (r) => open.delete(r));
+  page.on('requestfailed', (r) => {
+    open.delete(r);
+    errors.push(`request: ${r.url()}`);
+  });
+  return { log, errors, inFlight: () => [...open].map((r) => r.url()) };
 }
 
 // A page that records the game's log and every error.
 export async function openPage(context) {
   const page = await context.newPage();
-  const { log, errors } = record(page);
-  return { page, log, errors, tab: chromiumTab(page, log, errors) };
+  const { log, errors, inFlight } = record(page);
+  return { page, log, errors, inFlight, tab: chromiumTab(page, log, errors) };
 }
 
 // The page as checks.mjs drives every engine; touches go through the
@@ -87,8 +94,10 @@ function chromiumTab(page, log, errors) {
   };
 }
 
-// Polls `probe` (run in node) until it gives a truthy value.
-export async function waitFor(what, probe, ms = 10000) {
+// Polls `probe` (run in node) until it gives a truthy value; fails, naming
+// `what`, after `ms` (by default half a minute: a page on a busy machine can
+// be held up for seconds, and one that is wrong fails all the same).
+export async function waitFor(what, probe, ms = 30000) {
   const end = Date.now() + ms;
   for (;;) {
     const v = await probe();

@@ -154,29 +154,47 @@ export async function startChecks(tab, native) {
 }
 
 // On the first hole, aiming: Y sets the aim of 0 and the meter swings at
-// 60 steps a second.
-export async function meterCheck(tab) {
+// 60 steps a second. The pace is the game's own: each step goes out at the
+// tick of its 60 Hz schedule after the last one's, never before it, by the
+// game's clock, and that clock keeps the page's time. A busy machine makes
+// steps late, and a stall of over a second starts the schedule afresh; what
+// the machine then manages in wall time is the benchmark's business
+// (bench.mjs).
+export const STEP_MS = 1000 / 60;
+export async function meterCheck(tab, steps = 120) {
   await check(named(tab, 'the meter swings 60 steps a second'), async () => {
     await tab.press('y'); // aim done: the meter starts
     await waitFor('the meter', async () => (await flips(tab)) >= 12);
-    // A busy machine stalls a browser now and then, and the game rightly
-    // sends out the presentations a stall held up at once after it: a count
-    // over a window with a stall in or just before it is not the pace. Of up
-    // to three windows, one on pace will do; a page off its pace is off in
-    // every one.
-    const rates = [];
-    const onPace = (rate) => rate >= 60 * 0.97 && rate <= 60 * 1.03;
-    do {
-      rates.push(await tab.evaluate(async () => {
-        const count = () => [Module.zarnFlips, performance.now()];
-        const [f0, t0] = count();
-        await new Promise((r) => setTimeout(r, 3000));
-        const [f1, t1] = count();
-        return ((f1 - f0) * 1000) / (t1 - t0);
-      }));
-    } while (!onPace(rates.at(-1)) && rates.length < 3);
-    expect(onPace(rates.at(-1)), `${rates.map((r) => r.toFixed(2)).join(', ')} steps a second`);
+    const from = await flips(tab);
+    await waitFor(`${steps} steps of the meter`, async () => (await flips(tab)) >= from + steps, 120000);
+    const pace = await tab.evaluate((n) => Module.zarnPace.filter((p) => p.flip >= n), from);
+    expect(pace.length >= steps && pace[0].flip === from, `${pace.length} steps kept from presentation ${from}`);
+    expect(paceFaults(pace).length === 0, paceFaults(pace).join('; '));
   });
+}
+
+// What is wrong with the pace of `pace` (zarnPace's records of consecutive
+// presentations), in words; none if nothing.
+export function paceFaults(pace) {
+  const faults = [];
+  const steps = pace.slice(1);
+  const fresh = steps.filter((p) => p.fresh).length;
+  // Stalls aside: most steps keep the schedule.
+  if (fresh > steps.length / 10) faults.push(`${fresh} of ${steps.length} steps started the schedule afresh`);
+  const gaps = steps.map((p, i) => (p.fresh ? null : p.due - pace[i].due)).filter((g) => g !== null);
+  const off = gaps.filter((g) => Math.abs(g - STEP_MS) > 1e-6);
+  if (off.length) {
+    const mean = gaps.reduce((a, b) => a + b, 0) / gaps.length;
+    faults.push(`${off.length} of ${gaps.length} steps not one sixtieth of a second after the last ` +
+      `(${(1000 / mean).toFixed(2)} steps a second by the game's clock)`);
+  }
+  const early = pace.filter((p) => p.now < p.due);
+  if (early.length) faults.push(`${early.length} steps went out before their tick`);
+  const first = pace[0];
+  const last = pace.at(-1);
+  const rate = (last.now - first.now) / (last.page - first.page);
+  if (!(Math.abs(rate - 1) <= 0.01)) faults.push(`the game's clock ran ${rate.toFixed(3)} times the page's`);
+  return faults;
 }
 
 // X while the bar is between 15 and 25 of 40, the meter having started
@@ -386,7 +404,8 @@ export async function tapChecks(tab, aimed) {
     expect((await settle(tab)) === held + 1, 'a held finger pressed more than once'); // 85
     // Two fingers at once, each its own press: L and R, back to 85.
     await touch(['L', 'R']);
-    expect((await settle(tab)) === held + 3, 'two fingers did not press twice');
+    await waitFor('two fingers to press twice', async () => (await flips(tab)) >= held + 3);
+    expect((await settle(tab)) === held + 3, 'two fingers pressed more than twice');
     await tap('R'); // 90
     const f0 = await settle(tab);
     if (aimed) await aimed();

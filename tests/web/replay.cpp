@@ -114,6 +114,7 @@ void zarn_web_button(const char *, int) {}
 // An input is always at hand: the script's next step.
 int zarn_web_wait() { return 1; }
 void zarn_web_present(const void *, int, int, int, int) {}
+void zarn_web_paced(double, double, int) {}
 int zarn_web_next() {
   if (queue.empty())
     return 0;

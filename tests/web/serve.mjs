@@ -86,5 +86,11 @@ if (import.meta.url === pathToFileURL(process.argv[1]).href) {
   }
   const mounts = Object.fromEntries(more.map((m) => [m.slice(0, m.indexOf('=')), m.slice(m.indexOf('=') + 1)]));
   const server = await serve(root, Number(port || 8080), mounts);
+  // Stopped (stop() of serveApart), it takes no new connection and ends
+  // once the requests it has are answered: an answer is never cut off.
+  process.once('SIGTERM', () => {
+    server.close(() => process.exit(0));
+    server.closeIdleConnections();
+  });
   console.error(`zarngolf: serving ${root} at http://127.0.0.1:${server.address().port}/ (Ctrl-C stops)`);
 }

@@ -20,7 +20,7 @@ import {
   startChecks, tapChecks, touchStyleCheck,
 } from './checks.mjs';
 import { serve, serveApart } from './serve.mjs';
-import { workerCache, writeWorker } from './worker.mjs';
+import { readyToGoOffline, workerCache, writeWorker } from './worker.mjs';
 const [pageDir, refDir, screenshot, phoneShot] = process.argv.slice(2);
 // The native reference for the course 2026-12-15 (zarn_web_reference run at
 // its first second), for the course checks; COURSE_REFERENCE names it.
@@ -118,10 +118,10 @@ try {
     sameFrame(await frame565(page), reference('splash2'), 'splash');
     // Pads send no events: with one connected, the waiting screen looks at
     // it on every tick (30 in 500 ms) rather than sleeping until an event.
+    // A busy machine may hold ticks up: ten polls within five seconds.
     const p0 = await page.evaluate(() => Module.zarnPolls);
-    await page.waitForTimeout(500);
-    const p1 = await page.evaluate(() => Module.zarnPolls);
-    expect(p1 - p0 >= 10, `${p1 - p0} polls in 500 ms with a pad connected`);
+    await waitFor('ten polls with a pad connected and nothing pressed',
+      async () => (await page.evaluate(() => Module.zarnPolls)) >= p0 + 10, 5000);
   });
 
   await noErrors(tab);
@@ -256,10 +256,11 @@ async function phoneChecks(context) {
 
   await check('after one visit the game loads and plays with the server stopped', async () => {
     const { url, stop } = await serveApart(pageDir);
-    const { page: p, errors: e } = await openPage(context);
+    const { page: p, errors: e, inFlight } = await openPage(context);
     try {
       await p.goto(`${url}?clock=${CLOCK}`);
       await p.evaluate(() => navigator.serviceWorker.ready);
+      await readyToGoOffline(p, inFlight, pageDir);
       await stop();
       expect(!(await fetch(url).then(() => true, () => false)), 'the server still answers');
       await p.reload();

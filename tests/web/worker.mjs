@@ -4,6 +4,7 @@ import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { waitFor } from './browser.mjs';
 
 const web = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..', 'src', 'platform', 'web');
 
@@ -25,3 +26,25 @@ export function workerBuild(dir) {
 // The cache that keeps the build in `dir` when the page is served at the
 // path `folder` (ending in a slash).
 export const workerCache = (dir, folder) => `zarngolf ${folder} ${workerBuild(dir).build}`;
+
+// Waits until the page `p` (playwright's, its requests followed by
+// `inFlight`, as openPage gives it) may lose its server: the worker's cache
+// for the build in `dir`, served at `folder`, holds every file of it, and no
+// request of the page is waiting for an answer.
+export async function readyToGoOffline(p, inFlight, dir, folder = '/') {
+  const name = workerCache(dir, folder);
+  const files = Object.keys(workerBuild(dir).files);
+  let missing = files;
+  await p.waitForLoadState('load');
+  await waitFor('the page to be kept whole and no request in flight', async () => {
+    missing = await p.evaluate(async ([cache, names]) => {
+      if (!(await caches.has(cache))) return names;
+      const kept = new Set((await (await caches.open(cache)).keys()).map((r) => new URL(r.url).pathname));
+      const at = (n) => new URL(n === 'index.html' ? './' : n, new URL(cache.split(' ')[1], location.origin)).pathname;
+      return names.filter((n) => !kept.has(at(n)));
+    }, [name, files]);
+    return missing.length === 0 && inFlight().length === 0;
+  }, 60000).catch((e) => {
+    throw new Error(`${e.message}: not yet kept: [${missing.join(', ')}]; in flight: [${inFlight().join(', ')}]`);
+  });
+}

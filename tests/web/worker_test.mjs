@@ -15,7 +15,7 @@ import path from 'node:path';
 import { frame565, launch, openPage, waitFor } from './browser.mjs';
 import { check, expect, finish, reference, sameFrame } from './checks.mjs';
 import { serveApart } from './serve.mjs';
-import { workerBuild, workerCache, writeWorker } from './worker.mjs';
+import { readyToGoOffline, workerBuild, workerCache, writeWorker } from './worker.mjs';
 
 const CLOCK = 1700000000;
 const [pageDir, refDir] = process.argv.slice(2);
@@ -103,7 +103,7 @@ const update = (p) => p.evaluate(async () => {
 });
 
 try {
-  const { page: p, errors } = await openPage(context);
+  const { page: p, errors, inFlight } = await openPage(context);
   await p.goto(`${url}?clock=${CLOCK}`);
   await p.evaluate(() => navigator.serviceWorker.ready);
   await p.reload(); // now served by the worker
@@ -141,6 +141,7 @@ try {
     } finally {
       firstBuild();
     }
+    await readyToGoOffline(p, inFlight, copy);
     await server.stop();
     await p.goto(`${url}?clock=${CLOCK}`);
     await waitFor('the title', () => p.evaluate(() => window.Module && Module.zarnFlips >= 1));

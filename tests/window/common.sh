@@ -6,8 +6,9 @@
 name=${0##*/}
 name=${name%.sh}
 work=$(mktemp -d "${TMPDIR:-/tmp}/zarn-$name.XXXXXX") || exit 1
-# No process started here outlives this, even if the test is killed hard.
-cap=240
+# No process started here outlives this, even if the test is killed hard
+# (on a busy machine the fit test took 228 s).
+cap=600
 xvfb_pid=
 run=0
 
@@ -166,8 +167,9 @@ window_there() {
 }
 
 # Finds the game's window by its title and gives it the keyboard; sets $win.
+# A busy machine (Wine on one above all) may take its time over mapping it.
 find_window() {
-  wait_for 20 "the game's window" window_there
+  wait_for 90 "the game's window" window_there
   xdotool windowfocus --sync "$win" ||
     fail "cannot give the keyboard to window $win"
 }

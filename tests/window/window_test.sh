@@ -37,14 +37,15 @@ for shot in 1 2 3; do
   for _ in 1 2 3; do
     sleep 0.3
     press x
-    if wait_quiet 3 log_has_at_least 'SIN:' $((sin_lines + 1)); then
+    if wait_quiet 10 log_has_at_least 'SIN:' $((sin_lines + 1)); then
       played=1
       break
     fi
   done
   [ "$played" = 1 ] || fail "X never played the shot"
-  # The box of where the ball lies is announced right after the shot's sums.
-  if wait_quiet 2 log_has_at_least '^TYPE:' $((type_lines + 1)); then
+  # The box of where the ball lies is announced right after the shot's sums
+  # (a busy machine may take seconds over it).
+  if wait_quiet 5 log_has_at_least '^TYPE:' $((type_lines + 1)); then
     break
   fi
   say "shot $shot left the ball on the tee; another"

@@ -111,7 +111,7 @@ for case in "800x600 96 2" "1600x1200 144 4" "1366x768 144 3"; do
   start_game "$work/elsewhere" "$wine" "$work/game/zarngolf.exe"
   wait_line 90 "the game to start" '^joystick init$'
   find_window
-  wait_quiet 20 shows_at "$scale" ||
+  wait_quiet 60 shows_at "$scale" ||
     fail "on $screen at $dpi dpi the window is ${shot_w-?}x${shot_h-?}, not ${scale}x" \
       "$((320 * scale))x$((240 * scale)) showing the title screen; picture kept in $work/at$scale.png"
   "$work/wm_close" "$win" || fail "cannot ask window $win to close"

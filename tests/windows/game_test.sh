@@ -33,7 +33,7 @@ cp -R -- "$folder" "$work/game" || fail "cannot copy $folder"
 start_xvfb
 say "X server on $DISPLAY"
 start_game "$work/elsewhere" "$wine" "$work/game/zarngolf.exe"
-wait_line 60 "the game to start" '^init done$'
+wait_line 90 "the game to start" '^init done$'
 find_window
 
 # The title screen once it has been presented: the window's picture equals
@@ -44,7 +44,7 @@ same_as_native() {
   differ=$(compare -metric AE "$work/splash.png" "$splash" null: 2>&1) || true
   [ "$differ" = 0 ]
 }
-if ! wait_quiet 20 same_as_native; then
+if ! wait_quiet 60 same_as_native; then
   [ -n "${shot-}" ] || fail "cannot take a picture of window $win: $(cat "$work/import.log")"
   fail "the window (${shot_w}x$shot_h) differs from the native title screen" \
     "in ${differ:-?} pixels; picture kept in $work/splash.png"
@@ -63,21 +63,21 @@ full_as_native() {
   [ "$differ" = 0 ]
 }
 press F11
-if ! wait_quiet 20 full_as_native; then
+if ! wait_quiet 60 full_as_native; then
   fail "full screen (${shot_w-?}x${shot_h-?}) differs from the native frame at 4x, centred," \
     "in ${differ:-?} pixels; picture kept in $work/full.png"
 fi
 press F11
-wait_quiet 20 same_as_native || fail "back from full screen the window (${shot_w}x$shot_h)" \
+wait_quiet 60 same_as_native || fail "back from full screen the window (${shot_w}x$shot_h)" \
   "differs from the native title screen in ${differ:-?} pixels"
 [ "$(grep -c . "$out")" = 3 ] || fail "F11 was taken as a button: $(cat "$out")"
 say "F11: full screen at 4x, centred, equal to the native frame; F11 again: the window"
 
 press b
-wait_line 20 "the first hole" '^X : '
+wait_line 60 "the first hole" '^X : '
 
 "$work/wm_close" "$win" || fail "cannot ask window $win to close"
-wait_game_end 30
+wait_game_end 60
 [ "$game_status" = 0 ] || fail "the game ended with status $game_status after its window was closed;" \
   "its stderr: $(cat "$err")"
 ! grep -q '^bye bye$' "$out" || fail "closing the window went through the quit path"

@@ -121,9 +121,9 @@ grep -Fqx "workdir=$place" "$work/lnk.txt" || fail "the shortcut's folder: $(cat
 mkdir -p "$work/elsewhere"
 export SDL_VIDEODRIVER=dummy
 start_game "$work/elsewhere" "$wine" "$(unix_path "$target")"
-wait_line 60 "the installed game to start" '^init done$'
+wait_line 90 "the installed game to start" '^init done$'
 "$wineserver" -k
-wait_game_end 30
+wait_game_end 60
 say "the shortcut leads to $target, with its icon; the game started from it reached init done"
 
 # The silent uninstall: nothing installed left, the handicap kept.

@@ -72,6 +72,7 @@ mergeInto(LibraryManager.library, {
     ZARN.image = ZARN.ctx.createImageData(w, h);
     Module.zarnFlips = 0;
     Module.zarnFlipTimes = [];
+    Module.zarnPace = [];
     Module.zarnPolls = 0;
     if (!ZARN.listening) {
       ZARN.listening = true;
@@ -147,6 +148,16 @@ mergeInto(LibraryManager.library, {
     // went out.
     if (Module.zarnFlips < 16) Module.zarnFlipTimes.push(performance.now());
     Module.zarnFlips++;
+  },
+
+  // For the page's checks: each presentation's tick and the time it went
+  // out, by the game's own clock, beside the page's clock at that moment;
+  // `fresh` if its schedule started afresh there (the first, the first after
+  // a wait, or after a stall of more than a second). The last 600 are kept.
+  zarn_web_paced: function (due, now, fresh) {
+    var pace = Module.zarnPace;
+    if (pace.length >= 600) pace.splice(0, 300);
+    pace.push({ flip: Module.zarnFlips, due: due, now: now, page: performance.now(), fresh: !!fresh });
   },
 
   // The next input: 0 for none, otherwise kind * 65536 + (code & 65535).

@@ -30,6 +30,7 @@ double zarn_web_start(int width, int height);
 void zarn_web_button(const char *name, int button);
 int zarn_web_wait();
 void zarn_web_present(const void *rgba, int x, int y, int w, int h);
+void zarn_web_paced(double due, double now, int fresh);
 int zarn_web_next();
 void zarn_web_end();
 void zarn_web_fatal(const char *text);
@@ -38,6 +39,9 @@ void zarn_web_fatal(const char *text);
 namespace {
 
 constexpr double frame_ms = 1000.0 / 60;
+
+// The clock everything here is paced by, in milliseconds.
+double clock_ms() { return emscripten_get_now(); }
 
 // The tick of the 60 Hz schedule the last presentation was due at; below
 // zero until the first presentation.
@@ -108,7 +112,7 @@ SDLKey key_of(int code) {
 bool sleep_until(double when_ms) {
   double left;
   bool slept = false;
-  while ((left = when_ms - emscripten_get_now()) > 0) {
+  while ((left = when_ms - clock_ms()) > 0) {
     emscripten_sleep(static_cast<unsigned>(std::ceil(left)));
     slept = true;
   }
@@ -133,7 +137,7 @@ void idle() {
   if (waiting && zarn_web_wait())
     return;
   constexpr double margin_ms = 2;
-  double now = emscripten_get_now();
+  double now = clock_ms();
   double wake = due < 0 ? now + 1 : next_tick(now) - margin_ms;
   if (wake < now + 1)
     wake = now + 1;
@@ -254,10 +258,11 @@ void vid_flip(SDL_Surface *s) {
   // the game waited for input, goes out at once and starts the schedule
   // afresh: the screen that answers a press does not wait for a tick of a
   // schedule nobody watched.
-  double now = emscripten_get_now();
+  double now = clock_ms();
   double next = due + frame_ms;
   bool slept = false;
-  if (due < 0 || idled || now > next + 60 * frame_ms) {
+  bool fresh = due < 0 || idled || now > next + 60 * frame_ms;
+  if (fresh) {
     due = now;
   } else {
     slept = sleep_until(next);
@@ -265,6 +270,8 @@ void vid_flip(SDL_Surface *s) {
   }
   idled = false;
   still = false;
+  // The page's checks hold the pace to this clock, not to the machine's.
+  zarn_web_paced(due, clock_ms(), fresh);
   present(s);
   // Every presentation returns to the browser at least once, or a game that
   // runs behind its schedule would never let the page paint or take keys.
