@@ -199,20 +199,36 @@ export function paceFaults(pace) {
 
 // X while the bar is between 15 and 25 of 40, the meter having started
 // at presentation `start` + 1 (it presents once per step: 1, 2, ... 40,
-// 39, ... 0, 1, ...): a weak shot may leave the ball on its tee, which
-// reports nothing. Resolves to the log's length before X.
-async function strike(tab, start, pressX) {
-  await waitFor('the bar between 15 and 25', async () => {
-    const step = ((await flips(tab)) - (start + 1)) % 80;
-    return step >= 15 && step <= 25;
-  });
-  const from = await logLength(tab);
-  await pressX();
-  await waitFor('the shot', () => lineAfter(tab, from, /^TYPE:\d+$/)).catch(async (e) => {
-    throw new Error(`${e.message}; ${(await flips(tab)) - start} presentations since the aim; ` +
-      `log after X: ${JSON.stringify((await tab.lines()).slice(from))}`);
-  });
-  return from;
+// 39, ... 0, 1, ...). `press(name)` presses a console button. A browser
+// that stalls between the look at the bar and the press lets the meter
+// swing on, and a weak shot may leave the ball on its tee, which reports
+// nothing: the game then only waits for B. Such a shot is finished with B
+// and played again from the same aim (Y, then X), a few times at most.
+// Resolves to the log's length before the X of the shot that reported.
+async function strike(tab, start, press) {
+  for (let attempt = 1; ; attempt++) {
+    await waitFor('the bar between 15 and 25', async () => {
+      const step = ((await flips(tab)) - (start + 1)) % 80;
+      return step >= 15 && step <= 25;
+    });
+    const from = await logLength(tab);
+    await press('X');
+    // The shot is played once its sine is logged; a report's box is drawn
+    // before the game presents and waits again.
+    await waitFor('the shot', () => lineAfter(tab, from, /^ANG:\d+ .*SIN:/)).catch(async (e) => {
+      throw new Error(`${e.message}; ${(await flips(tab)) - start} presentations since the aim; ` +
+        `log after X: ${JSON.stringify((await tab.lines()).slice(from))}`);
+    });
+    await settle(tab);
+    if (await lineAfter(tab, from, /^TYPE:\d+$/)) return from;
+    if (attempt === 4)
+      throw new Error(`four shots in a row left the ball where no report is made; log: ${JSON.stringify((await tab.lines()).slice(from))}`);
+    // The shot counts once B ends its wait; the hole is drawn again for the
+    // next aim, which Y sets as it was.
+    await press('B');
+    start = await settle(tab);
+    await press('Y');
+  }
 }
 
 // The meter swinging on the first hole, aimed at 0: X plays the shot,
@@ -220,7 +236,7 @@ async function strike(tab, start, pressX) {
 export async function shotChecks(tab) {
   await check(named(tab, "a shot's report"), async () => {
     // Seven presentations draw the hole, Y draws the aim once more.
-    const from = await strike(tab, 7, () => tab.press('x'));
+    const from = await strike(tab, 7, (b) => tab.press(b.toLowerCase()));
     const type = await lineAfter(tab, from, /^TYPE:\d+$/);
     const kind = Number(type.slice(5));
     // The frame line of that kind of box, as the report shows it.
@@ -410,7 +426,7 @@ export async function tapChecks(tab, aimed) {
     const f0 = await settle(tab);
     if (aimed) await aimed();
     await tap('Y'); // the aim is set: the meter swings
-    const from = await strike(tab, f0, () => touch(['X']));
+    const from = await strike(tab, f0, (b) => touch([b]));
     expect(await lineAfter(tab, from, /^ANG:90 /), `no ANG:90 in ${JSON.stringify((await tab.lines()).slice(from))}`);
     expect(!(await lineAfter(tab, from, /^ANG:(?!90 )/)), 'another aim in the log');
     if (await tab.evaluate(() => 'buzzes' in window))
