@@ -1,0 +1,142 @@
+#!/usr/bin/env bash
+# Fuzzes the readers of outside data with libFuzzer (docs/reliability.md).
+#
+#   scripts/fuzz.sh [SECONDS] [TARGET...]   each target SECONDS (60) in turn
+#   scripts/fuzz.sh --list                  the targets, one a line
+#   scripts/fuzz.sh --coverage [TARGET...]  line coverage of each reader by
+#                                           its corpus (llvm-cov)
+#
+# Installs clang and its fuzzer library, builds the targets into
+# build-fuzz/ (ZARN_FUZZ_DIR sets another folder) and runs each on its corpus
+# (fuzz/corpus/NAME/, read only; what the fuzzer adds goes to
+# build-fuzz/corpus/NAME/ and is kept for the next run) with its dictionary
+# (fuzz/NAME.dict). Prints per target the executions a second, the corpus
+# and the coverage reached; an input that crashed, leaked, hung for more than
+# 10 s or took more than 2 GB is kept under build-fuzz/crashes/NAME/ and
+# shown. Exit status 1 when any target failed.
+#
+# A crash is replayed with its target alone:
+#   build-fuzz/fuzz/zarn_fuzz_NAME build-fuzz/crashes/NAME/crash-...
+# Once it is mended, the input goes into fuzz/corpus/NAME/, where the test
+# suite replays it (CTest's fuzz_NAME).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+targets() {
+  for f in fuzz/*.cpp; do
+    case "$f" in fuzz/files.cpp) ;; *) basename "$f" .cpp ;; esac
+  done
+}
+
+if [ "${1:-}" = --list ]; then
+  targets
+  exit 0
+fi
+mode=fuzz
+seconds=60
+if [ "${1:-}" = --coverage ]; then
+  mode=coverage
+  shift
+elif [[ "${1:-}" =~ ^[0-9]+$ ]]; then
+  seconds=$1
+  shift
+fi
+all=$(targets)
+chosen=("$@")
+[ ${#chosen[@]} -gt 0 ] || mapfile -t chosen <<<"$all"
+for t in "${chosen[@]}"; do
+  grep -qx "$t" <<<"$all" || {
+    echo "fuzz.sh: no target '$t' (scripts/fuzz.sh --list)" >&2
+    exit 2
+  }
+done
+
+bash scripts/deps.sh
+bash scripts/apt-install.sh clang libclang-rt-14-dev llvm
+jobs=$(nproc)
+out=${ZARN_FUZZ_DIR:-build-fuzz}
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
+
+if [ $mode = coverage ]; then
+  # The plain driver over each corpus, built by clang with coverage mapping.
+  cov=$out/coverage
+  CC=clang CXX=clang++ cmake -S . -B "$cov" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DZARN_TESTS=ON -DZARN_DIST=OFF \
+    -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" \
+    -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" >/dev/null
+  cmake --build "$cov" -j"$jobs" --target "${chosen[@]/#/zarn_replay_}" \
+    >/dev/null
+  for t in "${chosen[@]}"; do
+    rm -f "$cov/$t".prof*
+    LLVM_PROFILE_FILE="$cov/$t.profraw" SDL_VIDEODRIVER=dummy \
+      "$cov/fuzz/zarn_replay_$t" "$root/fuzz/corpus/$t" 2>/dev/null
+    llvm-profdata merge -o "$cov/$t.profdata" "$cov/$t.profraw"
+    # The reader's functions, named in the target's "Reads:" lines.
+    echo "== $t ($(find "fuzz/corpus/$t" -type f | wc -l) inputs)"
+    sed -n 's|^// Reads: ||p' "fuzz/$t.cpp" | while read -r file funcs; do
+      llvm-cov report "$cov/fuzz/zarn_replay_$t" -instr-profile="$cov/$t.profdata" \
+        -show-functions -Xdemangler c++filt "$file" |
+        awk -v funcs=" $funcs " -v file="$file" '
+          NR == 1 { next }
+          { name = $1; sub(/\(.*/, "", name); sub(/.*::/, "", name) }
+          index(funcs, " " name " ") && !seen[name]++ {
+            printf "  %-38s lines %4d, unreached %3d (%s)\n", file ":" name, $(NF-6), $(NF-5), $(NF-4)
+          }'
+    done
+    echo "  unreached lines: llvm-cov show $cov/fuzz/zarn_replay_$t -instr-profile=$cov/$t.profdata FILE"
+  done
+  exit 0
+fi
+
+CC=clang CXX=clang++ cmake -S . -B "$out" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DZARN_FUZZ=ON >/dev/null
+cmake --build "$out" -j"$jobs" --target "${chosen[@]/#/zarn_fuzz_}" >/dev/null
+
+failed=0
+summary=()
+for t in "${chosen[@]}"; do
+  mkdir -p "$out/corpus/$t" "$out/crashes/$t"
+  log=$out/crashes/$t/last.log
+  dict=()
+  [ -f "fuzz/$t.dict" ] && dict=(-dict="$root/fuzz/$t.dict")
+  echo "== $t: ${seconds} s" >&2
+  touch "$out/crashes/$t/.started"
+  status=0
+  # Absolute paths: some targets work in a folder of their own.
+  SDL_VIDEODRIVER=dummy "$out/fuzz/zarn_fuzz_$t" "${dict[@]}" \
+    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -malloc_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 \
+    -artifact_prefix="$out/crashes/$t/" \
+    "$out/corpus/$t" "$root/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
+  stat() { sed -n "s/^stat::$1: *//p" "$log" | tail -1; }
+  last=$(grep -E '^#[0-9]+.*cov: ' "$log" | tail -1 || true)
+  cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$last")
+  corp=$(sed -n 's/.* corp: \([0-9]*\/[0-9]*[a-zA-Z]*\).*/\1/p' <<<"$last")
+  line=$(printf '%-14s %8s exec/s  %9s runs  corpus %-12s coverage %s edges' \
+    "$t" "$(stat average_exec_per_sec)" "$(stat number_of_executed_units)" \
+    "${corp:-?}" "${cov:-?}")
+  crashes=$(find "$out/crashes/$t" -type f -newer "$out/crashes/$t/.started" \
+    ! -name last.log)
+  if [ $status -ne 0 ] || [ -n "$crashes" ]; then
+    failed=1
+    line+="  FAILED (status $status)"
+    echo "$line" >&2
+    grep -E 'ERROR|SUMMARY|check failed|runtime error|Test unit written' "$log" |
+      head -8 >&2 || true
+    for c in $crashes; do
+      echo "input $c:" >&2
+      od -A d -c "$c" | head -8 >&2
+    done
+    echo "whole log: $log" >&2
+  fi
+  summary+=("$line")
+done
+
+echo
+printf '%s\n' "${summary[@]}"
+if [ $failed -ne 0 ]; then
+  echo "fuzz.sh: a target failed; its inputs are under $out/crashes/" >&2
+  exit 1
+fi
