@@ -2,8 +2,8 @@
 // src/platform/web/course_web.cpp): the input is the value of ?course= as
 // the page's script hands it over (zarn_web_course in library_zarn.js: the
 // value's UTF-8 bytes, cut to fit with its end, and its whole length). A
-// value that is a code is played, and the page is told its name; anything
-// else stops the game (status 1) and nothing is played.
+// value of at most 63 bytes that is a code is played, and the page is told
+// its name; anything else stops the game (status 1) and nothing is played.
 // Reads: src/platform/web/course_web.cpp course_web_start
 
 #include <cstring>
@@ -56,11 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   } catch (const ended &e) {
     status = e.status;
   }
-  // The whole value must be a code: the same bytes typed after --course.
+  // The whole value must be a code, the same bytes typed after --course,
+  // in the 63 bytes the page hands over.
   std::string whole(reinterpret_cast<const char *>(data), size);
   course_code want;
   std::string why;
-  bool good = whole.find('\0') == std::string::npos &&
+  bool good = size < 64 && whole.find('\0') == std::string::npos &&
               course_parse(whole.c_str(), 0, &want, &why);
   const course_code *c = course_playing();
   if (!good) {

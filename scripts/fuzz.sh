@@ -128,6 +128,12 @@ for t in "${chosen[@]}"; do
     for c in $crashes; do
       echo "input $c:" >&2
       od -A d -c "$c" | head -8 >&2
+      # Once more with the target's own words (the run above silenced them).
+      echo "replayed:" >&2
+      SDL_VIDEODRIVER=dummy "$out/fuzz/zarn_fuzz_$t" -timeout=10 \
+        -rss_limit_mb=2048 -malloc_limit_mb=2048 "$c" 2>&1 |
+        grep -E 'check failed|ERROR|SUMMARY|runtime error|  #[0-9] ' |
+        head -12 >&2 || true
     done
     echo "whole log: $log" >&2
   fi
