@@ -64,28 +64,40 @@ if [ $mode = coverage ]; then
   cov=$out/coverage
   CC=clang CXX=clang++ cmake -S . -B "$cov" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DZARN_TESTS=ON -DZARN_DIST=OFF \
-    -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping" \
+    -DCMAKE_CXX_FLAGS="-fprofile-instr-generate -fcoverage-mapping -fcoverage-compilation-dir=$root" \
     -DCMAKE_EXE_LINKER_FLAGS="-fprofile-instr-generate" >/dev/null
   cmake --build "$cov" -j"$jobs" --target "${chosen[@]/#/zarn_replay_}" \
     >/dev/null
   for t in "${chosen[@]}"; do
+    bin=$cov/fuzz/zarn_replay_$t
     rm -f "$cov/$t".prof*
     LLVM_PROFILE_FILE="$cov/$t.profraw" SDL_VIDEODRIVER=dummy \
-      "$cov/fuzz/zarn_replay_$t" "$root/fuzz/corpus/$t" 2>/dev/null
+      "$bin" "$root/fuzz/corpus/$t" >/dev/null 2>&1
     llvm-profdata merge -o "$cov/$t.profdata" "$cov/$t.profraw"
-    # The reader's functions, named in the target's "Reads:" lines.
     echo "== $t ($(find "fuzz/corpus/$t" -type f | wc -l) inputs)"
+    # The reader's functions, named in the target's "Reads:" lines: each
+    # line of them that runs, and those the corpus never reached.
     sed -n 's|^// Reads: ||p' "fuzz/$t.cpp" | while read -r file funcs; do
-      llvm-cov report "$cov/fuzz/zarn_replay_$t" -instr-profile="$cov/$t.profdata" \
-        -show-functions -Xdemangler c++filt "$file" |
-        awk -v funcs=" $funcs " -v file="$file" '
-          NR == 1 { next }
-          { name = $1; sub(/\(.*/, "", name); sub(/.*::/, "", name) }
-          index(funcs, " " name " ") && !seen[name]++ {
-            printf "  %-38s lines %4d, unreached %3d (%s)\n", file ":" name, $(NF-6), $(NF-5), $(NF-4)
+      regex=$(sed -E 's/([^ ]+)/(^|[0-9])\1([^0-9_]|$)/g; s/ /|/g' <<<"$funcs")
+      llvm-cov show -instr-profile="$cov/$t.profdata" "$bin" \
+        -name-regex="$regex" |
+        awk -v file="$file" '
+          /^ *[0-9]+\| *[0-9.]+[kMGT]?\|/ {
+            split($0, f, "|"); line = f[1] + 0; n = f[2]; gsub(/ /, "", n)
+            if (!(line in ran)) ran[line] = 0
+            if (n != "0") ran[line] = 1
+          }
+          END {
+            total = 0; missed = 0; list = ""
+            for (l in ran) if (l > last) last = l
+            for (l = 1; l <= last; l++)
+              if (l in ran) { total++; if (!ran[l]) { missed++; list = list " " l } }
+            printf "  %-32s %4d lines, %4d reached (%.1f %%)", file, total,
+              total - missed, total ? 100 * (total - missed) / total : 0
+            if (missed) printf "; unreached lines:%s", list
+            printf "\n"
           }'
     done
-    echo "  unreached lines: llvm-cov show $cov/fuzz/zarn_replay_$t -instr-profile=$cov/$t.profdata FILE"
   done
   exit 0
 fi
