@@ -23,9 +23,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
+# Every fuzz/NAME.cpp but the shared files.cpp whose reader is there: the
+# files its "// Reads:" lines name (fuzz/CMakeLists.txt leaves out the same).
 targets() {
   for f in fuzz/*.cpp; do
-    case "$f" in fuzz/files.cpp) ;; *) basename "$f" .cpp ;; esac
+    [ "$f" != fuzz/files.cpp ] || continue
+    local here=1
+    for r in $(sed -n 's|^// Reads: \([^ ]*\).*|\1|p' "$f"); do
+      [ -f "$r" ] || here=0
+    done
+    [ $here = 0 ] || basename "$f" .cpp
   done
 }
 
