@@ -19,6 +19,9 @@
 #   build-fuzz/fuzz/zarn_fuzz_NAME build-fuzz/crashes/NAME/crash-...
 # Once it is mended, the input goes into fuzz/corpus/NAME/, where the test
 # suite replays it (CTest's fuzz_NAME).
+# The whole script is read before any of it runs: it may be edited, or
+# checked out anew, while a long run is going.
+{
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -96,7 +99,7 @@ if [ $mode = coverage ]; then
           }
           END {
             total = 0; missed = 0; list = ""
-            for (l in ran) if (l > last) last = l
+            for (l in ran) if (l + 0 > last + 0) last = l + 0
             for (l = 1; l <= last; l++)
               if (l in ran) { total++; if (!ran[l]) { missed++; list = list " " l } }
             printf "  %-32s %4d lines, %4d reached (%.1f %%)", file, total,
@@ -165,3 +168,5 @@ if [ $failed -ne 0 ]; then
   echo "fuzz.sh: a target failed; its inputs are under $out/crashes/" >&2
   exit 1
 fi
+exit
+}
