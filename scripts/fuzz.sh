@@ -10,7 +10,8 @@
 # build-fuzz/ (ZARN_FUZZ_DIR sets another folder) and runs each on its corpus
 # (fuzz/corpus/NAME/, read only; what the fuzzer adds goes to
 # build-fuzz/corpus/NAME/ and is kept for the next run) with its dictionary
-# (fuzz/NAME.dict). Prints per target the executions a second, the corpus
+# (fuzz/NAME.dict), inputs of up to 4096 bytes (larger seeds are cut; the
+# test suite replays them whole). Prints per target the executions a second, the corpus
 # and the coverage reached; an input that crashed, leaked, hung for more than
 # 10 s or took more than 2 GB is kept under build-fuzz/crashes/NAME/ and
 # shown. Exit status 1 when any target failed.
@@ -128,7 +129,7 @@ for t in "${chosen[@]}"; do
   status=0
   # Absolute paths: some targets work in a folder of their own.
   SDL_VIDEODRIVER=dummy "$out/fuzz/zarn_fuzz_$t" "${dict[@]}" \
-    -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
     -malloc_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 \
     -artifact_prefix="$out/crashes/$t/" \
     "$out/corpus/$t" "$root/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
