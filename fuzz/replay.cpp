@@ -27,7 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string why_again;
   FUZZ_CHECK(replay_parse_file(written, &again, &why_again),
              "written, it is refused: %s", why_again.c_str());
-  FUZZ_CHECK(again == r, "read again, it differs");
+  // The same presses may be kept as one repeated entry or as several: they
+  // are compared joined.
+  replay read = r;
+  read.presses = replay_joined(read.presses);
+  FUZZ_CHECK(again == read, "read again, it differs");
   FUZZ_CHECK(replay_file_bytes(again) == written, "written twice, it differs");
   return 0;
 }

@@ -31,6 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string why_again;
   FUZZ_CHECK(replay_from_link(link, &again, &why_again),
              "its link is refused: %s", why_again.c_str());
-  FUZZ_CHECK(again == r, "read from its link, it differs");
+  // Presses compared joined, as for a file (fuzz/replay.cpp).
+  replay read = r;
+  read.presses = replay_joined(read.presses);
+  FUZZ_CHECK(again == read, "read from its link, it differs");
   return 0;
 }

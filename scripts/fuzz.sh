@@ -11,10 +11,10 @@
 # (fuzz/corpus/NAME/, read only; what the fuzzer adds goes to
 # build-fuzz/corpus/NAME/ and is kept for the next run) with its dictionary
 # (fuzz/NAME.dict), inputs of up to 4096 bytes (larger seeds are cut; the
-# test suite replays them whole). Prints per target the executions a second, the corpus
-# and the coverage reached; an input that crashed, leaked, hung for more than
-# 10 s or took more than 2 GB is kept under build-fuzz/crashes/NAME/ and
-# shown. Exit status 1 when any target failed.
+# test suite replays them whole). Prints per target the executions a second,
+# the corpus and the coverage reached; an input that crashed, leaked, hung
+# for more than 10 s or took more than 2 GB is kept under
+# build-fuzz/crashes/NAME/ and shown. Exit status 1 when any target failed.
 #
 # A crash is replayed with its target alone:
 #   build-fuzz/fuzz/zarn_fuzz_NAME build-fuzz/crashes/NAME/crash-...
