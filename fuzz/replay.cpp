@@ -4,16 +4,14 @@
 // why in one line.
 // Reads: src/platform/replay_format.cpp replay_parse_file replay_decode
 
-#include "fuzz.h"
-#include "replay_format.h"
+#include "replay_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string bytes(reinterpret_cast<const char *>(data), size);
   replay r;
   std::string why;
   if (!replay_parse_file(bytes, &r, &why)) {
-    FUZZ_CHECK(!why.empty() && why.find('\n') == std::string::npos,
-               "refused with '%s'", why.c_str());
+    fuzz::check_refusal(why);
     return 0;
   }
   FUZZ_CHECK(size <= replay_max_bytes, "%zu bytes read", size);
@@ -27,11 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string why_again;
   FUZZ_CHECK(replay_parse_file(written, &again, &why_again),
              "written, it is refused: %s", why_again.c_str());
-  // The same presses may be kept as one repeated entry or as several: they
-  // are compared joined.
-  replay read = r;
-  read.presses = replay_joined(read.presses);
-  FUZZ_CHECK(again == read, "read again, it differs");
+  fuzz::check_same(r, again, "read again");
   FUZZ_CHECK(replay_file_bytes(again) == written, "written twice, it differs");
   return 0;
 }

@@ -4,8 +4,7 @@
 // to text that decodes to the same bytes.
 // Reads: src/platform/replay_format.cpp replay_from_link replay_unbase64url
 
-#include "fuzz.h"
-#include "replay_format.h"
+#include "replay_check.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string text(reinterpret_cast<const char *>(data), size);
@@ -22,8 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   replay r;
   std::string why;
   if (!replay_from_link(text, &r, &why)) {
-    FUZZ_CHECK(!why.empty() && why.find('\n') == std::string::npos,
-               "refused with '%s'", why.c_str());
+    fuzz::check_refusal(why);
     return 0;
   }
   std::string link = replay_link(r, "https://example.org/zarngolf/");
@@ -31,9 +29,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string why_again;
   FUZZ_CHECK(replay_from_link(link, &again, &why_again),
              "its link is refused: %s", why_again.c_str());
-  // Presses compared joined, as for a file (fuzz/replay.cpp).
-  replay read = r;
-  read.presses = replay_joined(read.presses);
-  FUZZ_CHECK(again == read, "read from its link, it differs");
+  fuzz::check_same(r, again, "read from its link");
   return 0;
 }
