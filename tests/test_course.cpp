@@ -2,6 +2,7 @@
 // hole the holes the clock's seconds C, C + 1, ... give.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <regex>
 #include <string>
@@ -53,6 +54,9 @@ TEST(Course, CodesNameTheirFirstSecond) {
       {"today", dec15, dec15, true, ""},
       {"today", dec15 + 86399, dec15, true, ""},
       {"today", dec15 - 1, dec15 - 86400, true, ""},
+      // A clock before 1970, however far: no course, and no overflow.
+      {"today", -1, {}, false, "1970-01-01"},
+      {"today", std::numeric_limits<long long>::min(), {}, false, "1970-01-01"},
       {"", 0, {}, false, "empty"},
       {"abc", 0, {}, false, "YYYY-MM-DD"},
       {"12abc", 0, {}, false, "YYYY-MM-DD"},

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -139,6 +140,11 @@ TEST(WindowFit, ScaleOfTheDesktop) {
       {192, 6}, // 200 %
       {64, 2},  // 67 %: exactly 2
       {20, 1},  // never below 1
+      // Never above --scale's 100, however many dots a screen claims.
+      {3200, 100},
+      {1e30f, 100},
+      {std::numeric_limits<float>::infinity(), 100},
+      {std::numeric_limits<float>::quiet_NaN(), 3},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.dpi);

@@ -4,12 +4,13 @@
 
 // The console's display three times over, in the desktop's own units: a
 // screen scaled to 150 % (144 dots an inch where 96 is 100 %) gives 4.5,
-// so 4 whole multiples. A screen that says nothing (dpi 0 or less) gives 3.
+// so 4 whole multiples. A screen that says nothing (dpi 0 or less) gives 3;
+// one that claims more than any screen has gives at most 100, as --scale.
 constexpr int fit_desktop_scale(float dpi) {
   if (!(dpi > 0))
     return 3;
-  int s = static_cast<int>(3 * dpi / 96);
-  return s < 1 ? 1 : s;
+  float s = 3 * dpi / 96;
+  return s < 1 ? 1 : s >= 100 ? 100 : static_cast<int>(s);
 }
 
 // The window's frame around the picture, in the screen's pixels.

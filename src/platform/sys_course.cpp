@@ -94,9 +94,10 @@ bool course_parse(const char *text, long long now, course_code *code,
     return false;
   }
   if (std::strcmp(text, "today") == 0) {
-    long long day = now >= 0 ? now / seconds_a_day
-                             : -((-now + seconds_a_day - 1) / seconds_a_day);
-    return day_code(day * seconds_a_day, code, why);
+    // The day is rounded down before 1970 too; such a day is refused whole,
+    // as its midnight may lie beyond what the clock's type holds.
+    long long day = now / seconds_a_day - (now % seconds_a_day < 0);
+    return day_code(day < 0 ? -1 : day * seconds_a_day, code, why);
   }
   if (n == 10 && digits(text, 4) && text[4] == '-' && digits(text + 5, 2) &&
       text[7] == '-' && digits(text + 8, 2)) {

@@ -64,6 +64,14 @@ std::string words_of(const char *fmt, va_list ap) {
   return words;
 }
 
+// The end of the program (SDL is stopped or not started): the test hook's, or
+// exit().
+[[noreturn]] void leave(int status) {
+  if (sys_test.exit)
+    sys_test.exit(status);
+  std::exit(status);
+}
+
 // The words for a mistake on the command line, then the end with `status`
 // (SDL is not started yet).
 [[noreturn]] __attribute__((format(printf, 2, 3))) void
@@ -73,7 +81,7 @@ stop_with(int status, const char *fmt, ...) {
   std::string words = words_of(fmt, ap);
   va_end(ap);
   sys_say_stop(words);
-  std::exit(status);
+  leave(status);
 }
 
 } // namespace
@@ -128,11 +136,11 @@ void sys_args(int argc, char *argv[]) {
     if (std::strcmp(argv[i], "--help") == 0 ||
         std::strcmp(argv[i], "-h") == 0) {
       usage(stdout);
-      std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+      leave(std::fflush(stdout) == 0 ? 0 : 1);
     }
     if (std::strcmp(argv[i], "--version") == 0) {
       std::printf("zarngolf %s\n", ZARN_VERSION);
-      std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+      leave(std::fflush(stdout) == 0 ? 0 : 1);
     }
     if (std::strcmp(argv[i], "--fullscreen") == 0) {
       vid_fullscreen_at_start = true;
@@ -205,9 +213,7 @@ void sys_init(Uint32 flags) {
 
 void sys_exit(int status) {
   SDL_Quit();
-  if (sys_test.exit)
-    sys_test.exit(status);
-  std::exit(status);
+  leave(status);
 }
 
 void sys_fatal(const char *fmt, ...) {

@@ -25,6 +25,7 @@
 #include <SDL.h>
 
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -319,7 +320,8 @@ SDL_Surface *decode_bmp(const Uint8 *data, size_t size) {
   int h = static_cast<int>(le32(data + 22));
   int bpp = data[28] | data[29] << 8;
   Uint32 compression = le32(data + 30);
-  bool top_down = h < 0;
+  // A height of -2^31 has no positive twin: it stays negative and is refused.
+  bool top_down = h < 0 && h != INT32_MIN;
   if (top_down)
     h = -h;
   if ((bpp != 24 && bpp != 32) || compression != 0 || w <= 0 || h <= 0 ||

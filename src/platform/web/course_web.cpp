@@ -8,6 +8,7 @@
 #include "course_web.h"
 
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <string>
 
@@ -34,6 +35,10 @@ void course_web_start() {
   std::string why;
   if (n >= static_cast<int>(sizeof text)) {
     why = "the largest code is 4294967295";
+  } else if (std::strlen(text) != static_cast<size_t>(n)) {
+    // %00 in the address: the code would end there, and what follows would
+    // be dropped unseen.
+    why = "a code holds no NUL character";
   } else if (course_parse(text, static_cast<long long>(std::time(nullptr)),
                           &code, &why)) {
     course_play(code);

@@ -1,0 +1,34 @@
+// A replay link (replay_from_link, src/platform/replay_format.cpp): the
+// input is the address, or the bare payload. A replay read from a link makes
+// a link that reads back as the same replay; a payload that decodes encodes
+// to text that decodes to the same bytes.
+// Reads: src/platform/replay_format.cpp replay_from_link replay_unbase64url
+
+#include "replay_check.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+  std::string text(reinterpret_cast<const char *>(data), size);
+  std::string payload = text.substr(text.find("#replay=") == std::string::npos
+                                        ? 0
+                                        : text.find("#replay=") + 8);
+  std::string bytes;
+  if (replay_unbase64url(payload, &bytes)) {
+    std::string back;
+    FUZZ_CHECK(replay_unbase64url(replay_base64url(bytes), &back) &&
+                   back == bytes,
+               "%zu bytes do not come back", bytes.size());
+  }
+  replay r;
+  std::string why;
+  if (!replay_from_link(text, &r, &why)) {
+    fuzz::check_refusal(why);
+    return 0;
+  }
+  std::string link = replay_link(r, "https://example.org/zarngolf/");
+  replay again;
+  std::string why_again;
+  FUZZ_CHECK(replay_from_link(link, &again, &why_again),
+             "its link is refused: %s", why_again.c_str());
+  fuzz::check_same(r, again, "read from its link");
+  return 0;
+}
