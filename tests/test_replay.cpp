@@ -642,3 +642,34 @@ TEST(ReplayWatch, EscapeEndsWithStatus0) {
     EXPECT_EQ(end.status, 0);
   }
 }
+
+// Watching, a press the game sits waiting for comes after the picture was
+// held (0.6 s at 1x, a message's time to be read), at N times in 1/N of it,
+// and at once as fast as the machine goes.
+TEST(ReplayWatch, AWaitedPressComesAfterTheHold) {
+  struct Case {
+    SDLKey key;
+    long long at_least, at_most;
+  } cases[] = {{SDLK_1, 36 * (second / 60), 40 * (second / 60)},
+               {SDLK_2, 18 * (second / 60), 21 * (second / 60)},
+               {SDLK_0, 0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.at_least);
+    Watching w(committed("round"));
+    push_key(c.key);
+    vid_flip(screen); // the splash
+    SDL_Event e;
+    ASSERT_EQ(in_poll(&e), 1);
+    ASSERT_EQ(e.jbutton.button, BUTTON_B) << "pressed in the same drain";
+    // The round's next press is UP, four frames and a drain later.
+    for (int k = 0; k < 4; k++)
+      vid_flip(screen);
+    const long long from = held.now;
+    int polls = 0;
+    while (in_poll(&e) == 0)
+      ASSERT_LT(++polls, 10000) << "the press never came";
+    EXPECT_EQ(e.jbutton.button, BUTTON_UP);
+    EXPECT_GE(held.now - from, c.at_least);
+    EXPECT_LE(held.now - from, c.at_most);
+  }
+}
