@@ -77,6 +77,9 @@ struct RunCase {
   const char *name;
   std::vector<harness::Step> (*script)();
   std::optional<std::string> cfg; // the handicap file before the run
+  // A folder where the handicap file goes: it reads as empty, and every
+  // store fails ("bombed out writing handicap").
+  bool cfg_folder = false;
 };
 
 std::vector<harness::Step> closed_mid_hole() {
@@ -102,6 +105,8 @@ const RunCase runs[] = {
      std::string("junk")},
     {"the window closed after a shot", closed_mid_hole, std::string("# 7#")},
     {"the window closed in the power meter", closed_in_the_meter, std::nullopt},
+    {"every store of the handicap fails", [] { return script_of("round"); },
+     std::nullopt, true},
 };
 
 // --- Recording changes nothing
@@ -161,10 +166,21 @@ class RoundTrip : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(RoundTrip, PlaysBackTheSameLogFramesAndHandicapFile) {
   const RunCase &run = GetParam();
-  Recorded rec = record(run.script(), {.cfg = run.cfg});
+  harness::Setup setup{.cfg = run.cfg};
+  if (run.cfg_folder)
+    setup.prepare = [](const harness::Sandbox &box) {
+      fs::create_directory(box.images() + "/Zarn.cfg");
+    };
+  Recorded rec = record(run.script(), setup);
   ASSERT_FALSE(rec.result.frame_hashes.empty());
   ASSERT_FALSE(rec.run.presses.empty());
-  EXPECT_EQ(rec.run.handicap_file, run.cfg.has_value());
+  EXPECT_EQ(rec.run.handicap_file, run.cfg.has_value() || run.cfg_folder);
+  if (run.cfg_folder) {
+    EXPECT_NE(rec.result.out.find("bombed out writing handicap"),
+              std::string::npos);
+    EXPECT_EQ(rec.run.stores, (std::vector<uint8_t>{0, 0}))
+        << "at start-up, and at the round's end under par";
+  }
   EXPECT_EQ(rec.run.handicap, run.cfg.value_or(""));
 
   // A file that names nothing of the machine's: the same from any folder.
