@@ -242,6 +242,14 @@ int finish_playback(int status) {
   return status;
 }
 
+// Ends the program before the game starts (the test harness's exit where
+// it has one, as the command line's mistakes do).
+[[noreturn]] void end_now(int status) {
+  if (sys_test.exit)
+    sys_test.exit(status);
+  std::exit(status);
+}
+
 // A private folder holding the pictures and the recorded handicap file: the
 // game reads and writes there, and nothing of the player's is touched.
 void move_into_own_folder() {
@@ -258,7 +266,7 @@ void move_into_own_folder() {
   }
   if (own_folder.empty()) {
     std::fprintf(stderr, "zarngolf: no folder to play the replay in\n");
-    std::exit(1);
+    end_now(1);
   }
   fs::create_directory(fs::path(own_folder) / "images", ec);
   for (const auto &e : fs::directory_iterator("images", ec)) {
@@ -280,7 +288,7 @@ void move_into_own_folder() {
 [[noreturn]] void bad_file(const std::string &path, const std::string &why) {
   std::fprintf(stderr, "zarngolf: cannot play %s: %s\n", path.c_str(),
                why.c_str());
-  std::exit(2);
+  end_now(2);
 }
 
 void start(replay_mode m) {

@@ -159,7 +159,7 @@ const char *file_of(int argc, char *argv[], int *i) {
   if (!replay_read(file, &r, &why))
     stop_with(2, "zarngolf: cannot play %s: %s\n", file, why.c_str());
   std::printf("%s\n", replay_link(r, url).c_str());
-  std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+  leave(std::fflush(stdout) == 0 ? 0 : 1);
 }
 
 // --verify: no window, whatever the desktop has.
