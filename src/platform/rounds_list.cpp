@@ -40,7 +40,8 @@ int64_t day_of(int64_t seconds) {
 
 bool ends_with(const std::string &s, const char *tail) {
   std::string t = tail;
-  return s.size() >= t.size() && s.compare(s.size() - t.size(), t.size(), t) == 0;
+  return s.size() >= t.size() &&
+         s.compare(s.size() - t.size(), t.size(), t) == 0;
 }
 
 } // namespace
@@ -52,18 +53,18 @@ std::string rounds_name(int64_t utc_seconds, long nanoseconds,
   year_month_day ymd{day};
   int64_t in_day = utc_seconds - day_of(utc_seconds) * seconds_a_day;
   char text[80];
-  std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ-%09ld-%lu",
-                static_cast<int>(ymd.year()),
-                static_cast<unsigned>(ymd.month()),
-                static_cast<unsigned>(ymd.day()),
-                static_cast<int>(in_day / 3600),
-                static_cast<int>(in_day / 60 % 60),
-                static_cast<int>(in_day % 60), nanoseconds, process);
+  std::snprintf(
+      text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ-%09ld-%lu",
+      static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()),
+      static_cast<unsigned>(ymd.day()), static_cast<int>(in_day / 3600),
+      static_cast<int>(in_day / 60 % 60), static_cast<int>(in_day % 60),
+      nanoseconds, process);
   return text;
 }
 
 bool rounds_name_time(const std::string &name, int64_t *utc_seconds) {
-  if (name.size() < time_part + 2 || name.size() > time_part + 1 + longest_unique)
+  if (name.size() < time_part + 2 ||
+      name.size() > time_part + 1 + longest_unique)
     return false;
   if (!digits(name, 0, 8) || name[8] != 'T' || !digits(name, 9, 6) ||
       name[15] != 'Z' || name[16] != '-')
@@ -97,7 +98,8 @@ namespace {
 // The rows of one kept run's replay; false, and why, if it cannot be read.
 bool rows_of(const rounds_file &f, std::vector<round_row> *rows,
              std::string *why) {
-  std::string name = f.name.substr(0, f.name.size() - (sizeof rounds_extension - 1));
+  std::string name =
+      f.name.substr(0, f.name.size() - (sizeof rounds_extension - 1));
   int64_t played = 0;
   if (!rounds_name_time(name, &played)) {
     *why = "its name is not a kept round's (YYYYMMDDTHHMMSSZ-...)";
@@ -127,12 +129,13 @@ bool rows_of(const rounds_file &f, std::vector<round_row> *rows,
     row.coded = r.coded;
     if (r.coded) {
       // A later round goes on with the seconds after the one before.
-      course_code c{static_cast<uint32_t>(r.code + 9 * i), r.code_day && i == 0};
+      course_code c{static_cast<uint32_t>(r.code + 9 * i),
+                    r.code_day && i == 0};
       row.first_second = c.first;
       row.course = course_name(c);
     } else {
-      row.course = std::to_string(rd.first_seed) + ".." +
-                   std::to_string(rd.last_seed);
+      row.course =
+          std::to_string(rd.first_seed) + ".." + std::to_string(rd.last_seed);
     }
     row.verdict = rd.finished ? replay_verdict(rd) : "UNFINISHED";
     rows->push_back(row);
@@ -245,15 +248,15 @@ std::string rounds_json(const rounds_table &t) {
            ", \"last_second\": " + std::to_string(r.last_second) +
            ", \"holes\": " + std::to_string(r.holes) +
            ", \"strokes\": " + std::to_string(r.strokes) +
-           ", \"par\": " + std::to_string(r.par) + ", \"net\": " +
-           (r.finished ? std::to_string(r.net()) : "null") +
+           ", \"par\": " + std::to_string(r.par) +
+           ", \"net\": " + (r.finished ? std::to_string(r.net()) : "null") +
            ", \"verdict\": " + quoted(r.verdict) +
            ", \"name\": " + quoted(r.name) +
            ", \"round\": " + std::to_string(r.round) + "}";
   }
   out += t.rows.empty() ? "],\n" : "\n],\n";
-  out += " \"played\": " + std::to_string(t.played) + ", \"best\": " +
-         (t.has_best ? std::to_string(t.best) : "null") +
+  out += " \"played\": " + std::to_string(t.played) +
+         ", \"best\": " + (t.has_best ? std::to_string(t.best) : "null") +
          ", \"streak\": " + std::to_string(t.streak) + "}\n";
   return out;
 }

@@ -30,13 +30,13 @@ struct rounds_file {
 
 // One round of a kept run that ended at least one hole.
 struct round_row {
-  int64_t played = 0;  // when its run began, UTC seconds
-  std::string course;  // the code as a player gives it, or the seconds
-  bool coded = false;  // played on a course code
+  int64_t played = 0; // when its run began, UTC seconds
+  std::string course; // the code as a player gives it, or the seconds
+  bool coded = false; // played on a course code
   uint32_t first_second = 0, last_second = 0;
-  int holes = 0;       // holes ended, 9 for a finished round
+  int holes = 0; // holes ended, 9 for a finished round
   int strokes = 0, par = 0;
-  int handicap = 0;    // the one its end judged with (finished rounds)
+  int handicap = 0; // the one its end judged with (finished rounds)
   bool finished = false;
   int net() const { return strokes - handicap; }
   std::string verdict; // the round end's words, or UNFINISHED

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <system_error>
@@ -33,8 +34,8 @@ long long rounds_system_clock_ns() {
   // 100 ns steps since 1601.
   FILETIME ft;
   GetSystemTimePreciseAsFileTime(&ft);
-  long long t = (static_cast<long long>(ft.dwHighDateTime) << 32) |
-                ft.dwLowDateTime;
+  long long t =
+      (static_cast<long long>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
   return (t - 116444736000000000LL) * 100;
 #else
   timespec ts;
@@ -48,9 +49,12 @@ long long (*rounds_clock_ns)() = rounds_system_clock_ns;
 namespace {
 
 bool wanted = true;
-// This run: its name once it began, and whether its folder failed it.
+// This run: its folder and file once it began (whole paths: a hand-over
+// that came back may have left another working directory), whether the
+// folder was tried, and whether it failed it.
+fs::path folder;
 std::string path;
-bool given_up;
+bool tried_folder, given_up;
 
 unsigned long this_process() {
 #ifdef _WIN32
@@ -82,13 +86,12 @@ void give_up(const std::string &why) {
 // would say more.
 bool folder_takes_files() {
   std::error_code ec;
-  fs::create_directories(rounds_folder, ec);
-  if (ec) {
-    give_up(ec.message());
+  fs::create_directories(folder, ec);
+  if (ec || !fs::is_directory(folder, ec)) {
+    give_up(ec ? ec.message() : std::strerror(ENOTDIR));
     return false;
   }
-  fs::path probe = fs::path(rounds_folder) /
-                   (".probe-" + std::to_string(this_process()));
+  fs::path probe = folder / (".probe-" + std::to_string(this_process()));
   bool made = static_cast<bool>(std::ofstream(probe, std::ios::binary));
   int err = errno;
   fs::remove(probe, ec);
@@ -106,10 +109,13 @@ bool ended_a_hole(const replay &run) {
   return false;
 }
 
-std::string name_of(const fs::path &p) {
-  std::u8string u = p.filename().u8string();
+// A path as the store and the messages take it: UTF-8 on every home.
+std::string utf8(const fs::path &p) {
+  std::u8string u = p.u8string();
   return std::string(u.begin(), u.end());
 }
+
+std::string name_of(const fs::path &p) { return utf8(p.filename()); }
 
 // A file's bytes, no more than a replay can be and one byte more, so that a
 // larger one is told by its size without being read whole.
@@ -138,7 +144,7 @@ bool rounds_wanted() { return wanted; }
 void rounds_reset() {
   wanted = true;
   path.clear();
-  given_up = false;
+  tried_folder = given_up = false;
 }
 
 const std::string &rounds_kept_path() { return path; }
@@ -150,12 +156,15 @@ void rounds_keep(const replay &run, const std::string &bytes) {
     int64_t seconds;
     long within;
     split(rounds_clock_ns(), &seconds, &within);
-    path = std::string(rounds_folder) + "/" +
-           rounds_name(seconds, within, this_process()) + rounds_extension;
+    std::error_code ec;
+    folder = fs::absolute(rounds_folder, ec);
+    if (ec)
+      folder = rounds_folder;
+    path = utf8(folder / (rounds_name(seconds, within, this_process()) +
+                          rounds_extension));
   }
   if (!ended_a_hole(run))
     return;
-  static bool tried_folder;
   if (!tried_folder) {
     tried_folder = true;
     if (!folder_takes_files())
@@ -181,6 +190,80 @@ std::string rounds_file_of(const char *arg) {
   // The rounds are where the handicap is.
   sys_find_files();
   return std::string(rounds_folder) + "/" + name + ext;
+}
+
+const char rounds_help[] =
+    "Your rounds: every run that ends a hole is kept as a replay in "
+    "images/rounds\nbeside the handicap file.\n"
+    "--rounds lists them, newest first, one tab-separated line a round "
+    "(played,\ncourse, strokes, par, net, verdict, name), then a line "
+    "starting with '#':\nrounds played, the best net against par, the "
+    "days in a row on the day's\ncourse. --rounds --json gives the same as "
+    "JSON. --replay NAME and --verify NAME\ntake a round's name.\n"
+    "--no-history keeps none of this run's rounds.\n";
+
+namespace {
+
+[[noreturn]] void misused(const char *words) {
+  sys_say_stop(std::string("zarngolf: ") + words +
+               "\nTry 'zarngolf --help' for what it takes.\n");
+  std::exit(2);
+}
+
+bool is(const char *word, const char *option) {
+  return std::strcmp(word, option) == 0;
+}
+
+} // namespace
+
+int rounds_args(int argc, char *argv[]) {
+  bool list = false, json = false, asked = false;
+  for (int i = 1; i < argc; i++) {
+    list = list || is(argv[i], "--rounds");
+    json = json || is(argv[i], "--json");
+    // --help and --version answer whatever else is there.
+    asked = asked || is(argv[i], "--help") || is(argv[i], "-h") ||
+            is(argv[i], "--version");
+  }
+  if (asked)
+    list = json = false;
+  if (json && !list)
+    misused("--json goes with --rounds");
+  if (list) {
+    if (argc - 1 != (json ? 2 : 1))
+      misused("--rounds takes nothing but --json");
+    rounds_print(json);
+  }
+  // The files named, alive for the program's run (a deque moves none).
+  static std::deque<std::string> &files = *new std::deque<std::string>;
+  int kept = 1;
+  for (int i = 1; i < argc; i++) {
+    if (is(argv[i], "--no-history") ||
+        (asked && (is(argv[i], "--rounds") || is(argv[i], "--json")))) {
+      rounds_off();
+      continue;
+    }
+    bool a_value =
+        i > 1 && (is(argv[i - 1], "--record") || is(argv[i - 1], "--course") ||
+                  is(argv[i - 1], "--scale"));
+    if (!a_value && argv[i][0] != '-') {
+      std::string file = rounds_file_of(argv[i]);
+      if (file != argv[i]) {
+        files.push_back(file);
+        argv[kept++] = files.back().data();
+        continue;
+      }
+    }
+    argv[kept++] = argv[i];
+  }
+  if (kept < argc)
+    argv[kept] = nullptr;
+  return kept;
+}
+
+void rounds_start() {
+  if (wanted && replay_now() == replay_mode::off)
+    replay_record(nullptr);
 }
 
 void rounds_print(bool json) {
@@ -216,8 +299,7 @@ void rounds_print(bool json) {
   split(rounds_clock_ns(), &now, &within);
   rounds_table t = rounds_read(files, now);
   for (const std::string &e : t.errors)
-    std::fprintf(stderr, "zarngolf: skipped %s/%s\n", rounds_folder,
-                 e.c_str());
+    std::fprintf(stderr, "zarngolf: skipped %s/%s\n", rounds_folder, e.c_str());
   std::string out = json ? rounds_json(t) : rounds_text(t);
   std::fwrite(out.data(), 1, out.size(), stdout);
   if (std::fflush(stdout) != 0)

@@ -25,6 +25,18 @@ bool rounds_wanted();
 // folder that cannot take it is said once on stderr and the run goes on.
 void rounds_keep(const replay &run, const std::string &bytes);
 
+// The command line's words for the rounds, read before the others:
+// `--rounds` (with `--json` or alone) lists them and ends the program;
+// `--no-history` is taken out of argv; a kept run's name where a replay's
+// file goes (after --replay, --verify, --link, or alone) becomes the path of
+// its file. Returns the words left in argv.
+int rounds_args(int argc, char *argv[]);
+// Once the command line is read: a run that plays (not a replay being
+// watched or checked) is recorded for the rounds unless they are off.
+void rounds_start();
+// --help's lines on the rounds.
+extern const char rounds_help[];
+
 // --rounds (--json): the kept rounds on stdout, the files that cannot be
 // read named on stderr; ends the program (status 0, or 1 when the folder
 // cannot be read).
