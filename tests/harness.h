@@ -94,6 +94,8 @@ struct Result {
   std::vector<uint64_t> frame_hashes;
   // What time() returned, in order; not kept when Setup::more plays on.
   std::vector<time_t> seeds;
+  // With Setup::rounds: the files in images/rounds afterwards, by name.
+  std::vector<std::pair<std::string, std::string>> kept;
 };
 
 struct Setup {
@@ -107,6 +109,9 @@ struct Setup {
   std::function<std::optional<Step>(const std::string &new_out)> more;
   // The game's command line after its name (--course CODE).
   std::vector<std::string> args;
+  // Keeps the run's rounds, as the game does unless told not to; off here,
+  // so that every other test's files are the game's alone.
+  bool rounds = false;
 };
 
 // Runs main() of the game with the script.

@@ -3,6 +3,7 @@
 // keeps its files with.
 #include "sys_rounds.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -294,6 +295,11 @@ void rounds_print(bool json) {
       files.push_back(std::move(f));
     }
   }
+  // In the order of their names, whatever order the folder gives.
+  std::sort(files.begin(), files.end(),
+            [](const rounds_file &a, const rounds_file &b) {
+              return a.name < b.name;
+            });
   int64_t now;
   long within;
   split(rounds_clock_ns(), &now, &within);

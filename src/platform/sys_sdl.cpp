@@ -14,6 +14,7 @@
 #include "in_keys.h"
 #include "in_pads.h"
 #include "sys_course.h"
+#include "sys_rounds.h"
 
 sys_hooks sys_test;
 
@@ -49,8 +50,9 @@ void usage(FILE *to) {
   for (const in_pad &p : in_padtable)
     std::fprintf(to, "  %-18s %s\n", p.padname, p.console);
   std::fputs("A pad SDL does not know can be described in "
-             "SDL_GAMECONTROLLERCONFIG.\n",
+             "SDL_GAMECONTROLLERCONFIG.\n\n",
              to);
+  std::fputs(rounds_help, to);
 }
 
 // printf's words, whatever their length.
@@ -123,6 +125,7 @@ void take_course(const char *text) {
 } // namespace
 
 void sys_args(int argc, char *argv[]) {
+  argc = rounds_args(argc, argv);
   for (int i = 1; i < argc; i++) {
     // What was asked for is the answer, so it goes where answers go.
     if (std::strcmp(argv[i], "--help") == 0 ||
@@ -164,6 +167,7 @@ void sys_args(int argc, char *argv[]) {
               argv[i][0] == '-' ? "unknown option" : "unexpected argument",
               argv[i]);
   }
+  rounds_start();
 }
 
 void sys_init(Uint32 flags) {
