@@ -9,6 +9,7 @@
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,6 +74,7 @@ struct Folder {
 void BM_RoundsCommand1000(benchmark::State &state) {
   Folder folder;
   std::string out = folder.dir + "/out.txt";
+  double child_cpu = 0;
   for (auto _ : state) {
     posix_spawn_file_actions_t fa;
     posix_spawn_file_actions_init(&fa);
@@ -88,11 +90,17 @@ void BM_RoundsCommand1000(benchmark::State &state) {
     fs::current_path(back);
     posix_spawn_file_actions_destroy(&fa);
     int status = 0;
-    if (rc != 0 || waitpid(pid, &status, 0) != pid || status != 0) {
+    rusage used{};
+    if (rc != 0 || wait4(pid, &status, 0, &used) != pid || status != 0) {
       state.SkipWithError("zarngolf --rounds failed");
       break;
     }
+    child_cpu += used.ru_utime.tv_sec + used.ru_stime.tv_sec +
+                 (used.ru_utime.tv_usec + used.ru_stime.tv_usec) / 1e6;
   }
+  // The program's own CPU time, which the machine's load does not stretch.
+  state.counters["program_cpu_ms"] =
+      1000 * child_cpu / static_cast<double>(state.iterations());
   std::string listed = recording::slurp(out);
   state.counters["lines"] =
       static_cast<double>(std::count(listed.begin(), listed.end(), '\n'));

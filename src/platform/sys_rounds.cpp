@@ -118,17 +118,21 @@ std::string utf8(const fs::path &p) {
 
 std::string name_of(const fs::path &p) { return utf8(p.filename()); }
 
-// A file's bytes, no more than a replay can be and one byte more, so that a
-// larger one is told by its size without being read whole.
+// A file's bytes. One larger than a replay can be is told by its size and
+// not read (the list names it as too large).
 bool slurp(const fs::path &p, std::string *bytes, std::string *why) {
-  std::ifstream in(p, std::ios::binary);
+  std::ifstream in(p, std::ios::binary | std::ios::ate);
   if (!in) {
     *why = std::strerror(errno ? errno : EIO);
     return false;
   }
-  bytes->assign(replay_max_bytes + replay_magic_len + 1, '\0');
+  std::streamoff size = in.tellg();
+  constexpr std::streamoff most = replay_max_bytes + replay_magic_len + 1;
+  bytes->assign(static_cast<size_t>(size < 0 ? 0 : std::min(size, most)),
+                '\0');
+  in.seekg(0);
   in.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
-  if (in.bad()) {
+  if (size < 0 || in.bad()) {
     *why = "it cannot be read";
     return false;
   }
