@@ -506,26 +506,32 @@ TEST_F(RoundsKept, ATruncatedAndAGarbageFileAreNamedAndSkipped) {
   Played played = play_recorded("round");
   ASSERT_EQ(played.r.kept.size(), 1u);
   auto kept = played.r.kept;
-  const std::string &good = kept[0].second;
+  const std::string good = kept[0].second;
   kept.push_back(
       {"20251216T000000Z-1-1.zarnreplay", good.substr(0, good.size() / 2)});
   kept.push_back({"20251215T000000Z-1-1.zarnreplay", std::string(300, '\x7f')});
+  // A replay's first line, then more than a replay may hold: told by its
+  // size.
+  std::string large = good + std::string(replay_max_bytes, '\0');
+  kept.push_back({"20251214T000000Z-1-1.zarnreplay", large});
   Played list = with_kept(kept, {"--rounds"});
   EXPECT_EQ(list.r.status, 0);
   std::vector<std::string> rows = logs::lines(list.r.out);
   ASSERT_EQ(rows.size(), 2u) << list.r.out;
   EXPECT_NE(rows[0].find(stem(kept[0].first)), std::string::npos);
   std::vector<std::string> said = logs::lines(list.err);
-  ASSERT_EQ(said.size(), 2u) << list.err;
+  ASSERT_EQ(said.size(), 3u) << list.err;
+  EXPECT_NE(said[0].find("larger than a replay can be"), std::string::npos)
+      << said[0];
   // In the order of their names.
-  for (int i = 0; i < 2; i++) {
+  for (int i = 0; i < 3; i++) {
     EXPECT_EQ(said[i].rfind("zarngolf: skipped images/rounds/" +
-                                kept[2 - i].first + ": ",
+                                kept[3 - i].first + ": ",
                             0),
               0u)
         << said[i];
   }
-  EXPECT_EQ(list.r.kept.size(), 3u) << "a file was deleted";
+  EXPECT_EQ(list.r.kept.size(), 4u) << "a file was deleted";
 }
 
 // A folder that takes no file: the game plays to its end as it would have,
