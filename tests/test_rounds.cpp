@@ -482,7 +482,20 @@ TEST_F(RoundsKept, ListedWithTheStrokesParAndNetOfTheirLogsAndPlayedAgain) {
     EXPECT_EQ(watch.r.status, 0) << watch.err;
     EXPECT_EQ(watch.r.out, recording::slurp(recordings + order[i] + "/stdout"));
     EXPECT_EQ(watch.r.kept.size(), kept.size());
+    // And checked by its name, with its extension too.
+    Played check = with_kept(kept, {"--verify", kept[i].first});
+    EXPECT_EQ(check.r.status, 0) << check.err;
+    EXPECT_EQ(check.r.kept.size(), kept.size());
   }
+
+  // The same as JSON: three rounds, two finished.
+  Played json = with_kept(kept, {"--json", "--rounds"});
+  EXPECT_EQ(json.r.status, 0);
+  EXPECT_EQ(json.r.out.rfind("{\"rounds\": [", 0), 0u) << json.r.out;
+  EXPECT_NE(json.r.out.find("\"played\": 2, \"best\": " + std::to_string(best) +
+                            ", \"streak\": 0}"),
+            std::string::npos)
+      << json.r.out;
 }
 
 TEST_F(RoundsKept, OffForARunAndBesideARecording) {
