@@ -150,6 +150,7 @@ void rounds_reset() {
   wanted = true;
   path.clear();
   tried_folder = given_up = false;
+  replay_written = nullptr;
 }
 
 const std::string &rounds_kept_path() { return path; }
@@ -267,8 +268,12 @@ int rounds_args(int argc, char *argv[]) {
 }
 
 void rounds_start() {
-  if (wanted && replay_now() == replay_mode::off)
+  if (!wanted)
+    return;
+  if (replay_now() == replay_mode::off)
     replay_record(nullptr);
+  if (replay_now() == replay_mode::record)
+    replay_written = rounds_keep;
 }
 
 void rounds_print(bool json) {
