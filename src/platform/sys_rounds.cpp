@@ -128,8 +128,7 @@ bool slurp(const fs::path &p, std::string *bytes, std::string *why) {
   }
   std::streamoff size = in.tellg();
   constexpr std::streamoff most = replay_max_bytes + replay_magic_len + 1;
-  bytes->assign(static_cast<size_t>(size < 0 ? 0 : std::min(size, most)),
-                '\0');
+  bytes->assign(static_cast<size_t>(size < 0 ? 0 : std::min(size, most)), '\0');
   in.seekg(0);
   in.read(bytes->data(), static_cast<std::streamsize>(bytes->size()));
   if (size < 0 || in.bad()) {
