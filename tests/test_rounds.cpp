@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
+#include <process.h>
 #else
 #include <unistd.h>
 #endif
@@ -292,6 +293,13 @@ TEST(RoundsList, NoRoundsAtAll) {
 long long fixed_now_ns;
 long long fixed_clock() { return fixed_now_ns; }
 
+// A file for standard error, this test program's own: ctest runs several
+// at once.
+fs::path stderr_file() {
+  return fs::temp_directory_path() /
+         ("zarngolf-rounds-stderr-" + std::to_string(getpid()) + ".txt");
+}
+
 // Standard error into a file while one lives.
 struct StderrTo {
   explicit StderrTo(const std::string &path) {
@@ -322,7 +330,7 @@ Played play_recorded(const std::string &name, harness::Setup setup = {}) {
   setup.rounds = true;
   setup.keep_frames = false;
   setup.hash_frames = true;
-  fs::path err = fs::temp_directory_path() / "zarngolf-rounds-stderr.txt";
+  fs::path err = stderr_file();
   Played run;
   {
     StderrTo to(err.string());
@@ -346,7 +354,7 @@ Played with_kept(const std::vector<std::pair<std::string, std::string>> &kept,
     for (const auto &[name, bytes] : kept)
       recording::spill(b.images() + "/rounds/" + name, bytes);
   };
-  fs::path err = fs::temp_directory_path() / "zarngolf-rounds-stderr.txt";
+  fs::path err = stderr_file();
   Played run;
   {
     StderrTo to(err.string());

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -269,8 +270,16 @@ int rounds_args(int argc, char *argv[]) {
 void rounds_start() {
   if (!wanted)
     return;
-  if (replay_now() == replay_mode::off)
+  if (replay_now() == replay_mode::off) {
+    // Recorded for the rounds alone, a run ends on a signal as it would
+    // have without them (SDL's close, status 0): the recorder's own
+    // handlers are for --record.
+    void (*before_int)(int) = std::signal(SIGINT, SIG_DFL);
+    void (*before_term)(int) = std::signal(SIGTERM, SIG_DFL);
     replay_record(nullptr);
+    std::signal(SIGINT, before_int);
+    std::signal(SIGTERM, before_term);
+  }
   if (replay_now() == replay_mode::record)
     replay_written = rounds_keep;
 }
