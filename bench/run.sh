@@ -39,7 +39,7 @@ fi
 build=$root/build-bench
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=Release -DZARN_BENCH=ON >&2
 cmake --build "$build" -j"$(nproc)" --target zarngolf zarn_bench zarn_first_frame \
-  bare_first_frame bare_busy_poll zarn_meter zarn_launch >&2
+  bare_first_frame bare_busy_poll zarn_meter zarn_launch zarn_bench_rounds >&2
 bin=$build/bench
 out=$build/bench-results
 rm -rf "$out"
@@ -59,7 +59,7 @@ gb() {
   awk -F, -v n="\"$1_median\"" -v col="${2:-3}" '$1 == n {
     t = $col; u = $5
     if (u == "ns") t /= 1e6; else if (u == "us") t /= 1e3; else if (u == "s") t *= 1e3
-    printf "%.4f\n", t }' "$out/gbench.csv"
+    printf "%.4f\n", t }' "${3:-$out/gbench.csv}"
 }
 gb_hole=$(gb BM_GenerateAndRenderHole)
 gb_update=$(gb BM_UpdateDisplay)
@@ -67,6 +67,12 @@ gb_text=$(gb BM_DrawString27)
 gb_round=$(gb BM_NineHoleRound)
 gb_round_cpu=$(gb BM_NineHoleRound 4)
 gb_start=$(gb BM_StartAndClose)
+# --rounds over a thousand kept runs.
+SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy "$bin/zarn_bench_rounds" \
+  --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$out/gbench-rounds.csv" --benchmark_out_format=csv >&2
+gb_rounds=$(gb BM_RoundsCommand1000 3 "$out/gbench-rounds.csv")
+gb_rounds_read=$(gb BM_RoundsRead1000 3 "$out/gbench-rounds.csv")
 
 # --- A real display -------------------------------------------------------------
 echo "== Xvfb" >&2
@@ -129,6 +135,7 @@ rss_bare=$(median <"$out/rss_bare")
   echo
   awk -v hole="$gb_hole" -v update="$gb_update" -v text="$gb_text" \
       -v round="$gb_round" -v round_cpu="$gb_round_cpu" -v start="$gb_start" \
+      -v rounds="$gb_rounds" -v rounds_read="$gb_rounds_read" \
       -v idle="$idle_game" -v busy="$idle_busy" \
       -v mx="$meter_x11_total" -v mxm="$meter_x11_mean" \
       -v md="$meter_dummy_total" -v mdm="$meter_dummy_mean" \
@@ -164,5 +171,8 @@ rss_bare=$(median <"$out/rss_bare")
         sprintf("bare %.1f ms", sbm), sprintf("%.3f", sgm / sbm), "")
     row("peak RSS to first splash (median of " runs ")", sprintf("%d KiB", rg), "<= 1.15 x bare",
         sprintf("bare %d KiB", rb), sprintf("%.3f", rg / rb), verdict(rg <= 1.15 * rb))
+    row("zarngolf --rounds, 1000 kept runs", sprintf("%.1f ms", rounds), "<= 1000 ms", "-",
+        sprintf("%.3f", rounds / 1000), verdict(rounds <= 1000))
+    row("the list alone, 1000 kept runs", sprintf("%.2f ms", rounds_read), "-", "-", "-", "")
   }'
 } | tee "$out/table.txt"

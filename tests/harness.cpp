@@ -15,6 +15,7 @@
 #include "platform.h"
 #include "sys_course.h"
 #include "sys_replay.h"
+#include "sys_rounds.h"
 #include "zarngolf.h"
 
 int game_main(int argc, char *argv[]); // the game's main(), built for tests
@@ -363,6 +364,9 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
     box.write_cfg(*setup.cfg);
   if (setup.prepare)
     setup.prepare(box);
+  rounds_reset();
+  if (!setup.rounds)
+    rounds_off();
   clear_state();
   install_hooks(script, setup.keep_frames);
   runner.more = setup.more;
@@ -399,6 +403,11 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
       }
     });
   }
+  std::error_code ec;
+  if (setup.rounds)
+    for (const auto &e : fs::directory_iterator(box.images() + "/rounds", ec))
+      res.kept.emplace_back(e.path().filename().string(),
+                            slurp(e.path().string()));
   res.out = slurp(out_path);
   res.handed_over = runner.handed_over;
   res.handover_dir = runner.handover_dir;

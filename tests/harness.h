@@ -105,6 +105,8 @@ struct Result {
   std::vector<time_t> seeds;
   // Playing back: the results the playback made.
   std::vector<replay_result> played;
+  // With Setup::rounds: the files in images/rounds afterwards, by name.
+  std::vector<std::pair<std::string, std::string>> kept;
 };
 
 struct Setup {
@@ -127,6 +129,9 @@ struct Setup {
   // Plays this replay back (watch: in the "window"; verify: checked).
   std::optional<replay> playback;
   bool verify = false;
+  // Keeps the run's rounds, as the game does unless told not to; off here,
+  // so that every other test's files are the game's alone.
+  bool rounds = false;
 };
 
 // Runs main() of the game with the script.

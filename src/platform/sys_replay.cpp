@@ -29,6 +29,7 @@ constexpr char null_device[] = "/dev/null";
 namespace fs = std::filesystem;
 
 bool replay_paused;
+void (*replay_written)(const replay &run, const std::string &bytes);
 int replay_speed = 1;
 
 const char replay_watch_help[] =
@@ -95,6 +96,10 @@ bool playing_back() {
 // that cannot be written is said once on stderr; the game plays on.
 void write_recording() {
   std::string bytes = replay_file_bytes(run);
+  if (replay_written)
+    replay_written(run, bytes);
+  if (record_path.empty())
+    return; // recorded for the rounds alone
   static bool said;
   if (sys_keep_file(record_path.c_str(), bytes.data(), bytes.size()) != 0 &&
       !said) {
@@ -314,7 +319,7 @@ void replay_record(const char *path) {
   start(replay_mode::record);
   run = replay{};
   std::error_code ec;
-  record_path = fs::absolute(path, ec).string();
+  record_path = path ? fs::absolute(path, ec).string() : "";
   if (ec)
     record_path = path;
   std::signal(SIGINT, on_signal);

@@ -21,8 +21,12 @@ enum class replay_mode {
 // --- Starting (the command line, before SDL starts) ---------------------
 
 // --record FILE. The file is written at the start, at each hole's end and
-// at the end, each time whole and safely (aside, flushed, renamed).
+// at the end, each time whole and safely (aside, flushed, renamed). A null
+// path records into no file, for replay_written alone.
 void replay_record(const char *path);
+// Told the run and its file's bytes each time the recording is written
+// (the rounds a home keeps: sys_rounds.h); null for none.
+extern void (*replay_written)(const replay &run, const std::string &bytes);
 // --replay FILE / --verify FILE: reads and checks the whole file. A file
 // that cannot be played is named on stderr in one line, and the program
 // ends with status 2 before anything starts.

@@ -15,6 +15,7 @@
 #include "in_pads.h"
 #include "sys_course.h"
 #include "sys_replay.h"
+#include "sys_rounds.h"
 
 sys_hooks sys_test;
 
@@ -62,8 +63,9 @@ void usage(FILE *to) {
   for (const in_pad &p : in_padtable)
     std::fprintf(to, "  %-18s %s\n", p.padname, p.console);
   std::fputs("A pad SDL does not know can be described in "
-             "SDL_GAMECONTROLLERCONFIG.\n",
+             "SDL_GAMECONTROLLERCONFIG.\n\n",
              to);
+  std::fputs(rounds_help, to);
 }
 
 // printf's words, whatever their length.
@@ -174,6 +176,7 @@ void headless() {
 } // namespace
 
 void sys_args(int argc, char *argv[]) {
+  argc = rounds_args(argc, argv);
   for (int i = 1; i < argc; i++) {
     // What was asked for is the answer, so it goes where answers go.
     if (std::strcmp(argv[i], "--help") == 0 ||
@@ -240,6 +243,7 @@ void sys_args(int argc, char *argv[]) {
               argv[i][0] == '-' ? "unknown option" : "unexpected argument",
               argv[i]);
   }
+  rounds_start();
 }
 
 void sys_init(Uint32 flags) {
