@@ -1,7 +1,9 @@
 // A replay link (replay_from_link, src/platform/replay_format.cpp): the
 // input is the address, or the bare payload. A replay read from a link makes
 // a link that reads back as the same replay; a payload that decodes encodes
-// to text that decodes to the same bytes.
+// to text that decodes to the same bytes. A link leaves the results out
+// (they are what a playback checks against, not what it plays), so the
+// replay read back is the one read, less its results.
 // Reads: src/platform/replay_format.cpp replay_from_link replay_unbase64url
 
 #include "replay_check.h"
@@ -29,6 +31,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   std::string why_again;
   FUZZ_CHECK(replay_from_link(link, &again, &why_again),
              "its link is refused: %s", why_again.c_str());
+  r.results.clear();
+  r.no_results = true;
   fuzz::check_same(r, again, "read from its link");
   return 0;
 }
