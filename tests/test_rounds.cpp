@@ -425,13 +425,7 @@ TEST_F(RoundsKept, KeepingChangesNothingOfTheGame) {
     EXPECT_EQ(recording::format_hashes(run.r.frame_hashes),
               recording::slurp(here + "frames"));
     EXPECT_EQ(run.err, "");
-    // The run quit at its first leaderboard ended a hole, but the recorder
-    // reads results only at polls of a generated hole, and none comes
-    // after that hole: its replay holds no hole, and it may go unkept.
-    if (std::string(name) == "leaderboard_quit") {
-      EXPECT_LE(run.r.kept.size(), 1u);
-      continue;
-    }
+    // Every one ended a hole: the run quit at its first leaderboard too.
     ASSERT_EQ(run.r.kept.size(), 1u);
     const std::string &file = run.r.kept[0].first;
     EXPECT_EQ(file.rfind("20251217T120000Z-000000000-", 0), 0u) << file;

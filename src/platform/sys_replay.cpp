@@ -117,12 +117,13 @@ replay_point here() {
 // Reads the game's state at a poll: a ball that moved or a stroke counted,
 // a hole's score entered, a round's end.
 void observe() {
-  // Nothing to read before a hole is generated (start-up, a new round).
-  if (holeno < 1 || (holeno < 10 && course[holeno - 1].par == 0))
-    return;
   std::vector<replay_result> &out = results();
+  // No ball to read before a hole is generated (start-up, a new round, the
+  // leaderboard before the next hole); a score entered is read at once, so
+  // a run quit at a leaderboard keeps the hole it ended.
+  bool on_hole = holeno >= 1 && (holeno >= 10 || course[holeno - 1].par != 0);
   int32_t ball[4] = {holeno, pl_1.shots, pl_1.x, pl_1.y};
-  if (!seen.ball || std::memcmp(ball, seen.v, sizeof ball) != 0) {
+  if (on_hole && (!seen.ball || std::memcmp(ball, seen.v, sizeof ball) != 0)) {
     replay_result r;
     r.kind = replay_result_kind::ball;
     std::memcpy(r.v, ball, sizeof ball);
