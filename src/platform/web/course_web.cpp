@@ -26,6 +26,12 @@ bool told; // the round's result has gone to the page
 } // namespace
 
 void course_web_start() {
+  // A replay given to the page plays the course it was recorded on.
+  if (const course_code *c = course_playing()) {
+    told = false;
+    zarn_web_playing(course_name(*c).c_str());
+    return;
+  }
   char text[64];
   int n = zarn_web_course(text, sizeof text);
   if (n < 0)
