@@ -383,6 +383,7 @@ void sys_handover(const char *dir, const char *path) {
   if (sys_test.handover) {
     char *const argv[] = {const_cast<char *>(path), nullptr};
     sys_test.handover(dir, path, argv);
+    replay_handover_returned();
     return;
   }
   replay_web_over(0);
