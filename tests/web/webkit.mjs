@@ -107,7 +107,7 @@ export async function launchWebKit(upstream) {
     return {
       async open(url) {
         const u = new URL(url);
-        await session('POST', '/url', { url: proxied + u.pathname + u.search });
+        await session('POST', '/url', { url: proxied + u.pathname + u.search + u.hash });
         return webkitTab(session);
       },
       close,

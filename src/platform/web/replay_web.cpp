@@ -14,6 +14,7 @@
 #include <iterator>
 #include <string>
 
+#include "course_web.h"
 #include "platform.h"
 #include "sys_course.h"
 #include "sys_replay.h"
@@ -157,7 +158,7 @@ double replay_web_frame_ms(double frame_ms) {
 }
 
 void replay_web_round() {
-  if (holeno != 10) {
+  if (!course_web_round_over()) {
     told_round = false;
     return;
   }
