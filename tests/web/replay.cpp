@@ -11,8 +11,9 @@
 // Afterwards the folder holds what the run left: `stdout` (the game's
 // standard output), `handicap` (images/Zarn.cfg, if the game made one),
 // `frames` (one FNV-1a hash per presentation, as tests/recordings/*/frames),
-// `ending` (the exit status and the hand-over asked for) and `replay` (the
-// run as the page recorded it, a .zarnreplay file). A file `course` in the
+// `ending` (the exit status and the hand-over asked for), `replay` (the
+// run as the page recorded it, a .zarnreplay file) and `round-link` (the
+// first round's, as the page links it at its end). A file `course` in the
 // folder plays the script on that course code, as ?course= does.
 //
 // A folder holding `given` (a replay file, as opened on the page) or `link`
@@ -167,7 +168,11 @@ void zarn_web_replay_bad(const char *why) {
   recording::spill("/out/bad", std::string(why) + "\n");
 }
 void zarn_web_replay_watching(int, int) {}
-void zarn_web_replay_run(const char *, const void *, int) {}
+// The first round's end: the link the page then offers.
+void zarn_web_replay_run(const char *fragment, const void *, int) {
+  if (!exists("/out/round-link"))
+    recording::spill("/out/round-link", fragment);
+}
 void zarn_web_replay_round(int, int, int) {}
 void zarn_web_replay_over(const char *, const char *differs) {
   recording::spill("/out/over", differs);

@@ -111,10 +111,12 @@ async function engineChecks(tab, open) {
       document.getElementById('share').click();
       return got;
     });
-    expect(sheet && sheet.url === `${base}?course=${CODE}` && sheet.text.includes(`${round[1]} strokes, par ${round[2]}`),
+    // The page's own address (WebKit's checks reach it through a proxy).
+    const here = await tab.evaluate(() => location.origin + location.pathname);
+    expect(sheet && sheet.url === `${here}?course=${CODE}` && sheet.text.includes(`${round[1]} strokes, par ${round[2]}`),
       `shared ${JSON.stringify(sheet)}`);
     const href = await tab.evaluate(() => document.getElementById('replay-link').href);
-    expect(href === link, `the replay's link is ${href}`);
+    expect(href === here + fragment, `the replay's link is ${href}`);
   });
   await check(`${L}"Watch again" plays it once more`, async () => {
     from = (await tab.lines()).length;

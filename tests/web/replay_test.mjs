@@ -67,7 +67,7 @@ function run(files) {
     for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), bytes);
     const r = spawnSync(process.execPath, [path.resolve(program)], { cwd: dir });
     const got = {};
-    for (const f of ['stdout', 'handicap', 'frames', 'ending', 'replay', 'over', 'bad']) {
+    for (const f of ['stdout', 'handicap', 'frames', 'ending', 'replay', 'over', 'bad', 'round-link']) {
       const p = path.join(dir, f);
       got[f] = fs.existsSync(p) ? fs.readFileSync(p) : null;
     }
@@ -136,6 +136,9 @@ for (const name of names) {
     problems.push(`the round ended ${JSON.stringify(ending)}`);
   if (r.got.replay === null) problems.push('the page kept no replay of the run');
   report(`${name} replays byte for byte, recorded as it plays`, problems);
+  if (r.got['round-link'] !== null)
+    console.log(`${name}: the page's link at the round's end: ${PAGE}${text(r.got['round-link'])}, ` +
+      `${PAGE.length + r.got['round-link'].length} characters`);
   if (r.got.replay === null) continue;
   const replay = r.got.replay;
 
