@@ -166,6 +166,9 @@ int zarn_web_replay_given(void **data, int *len) {
 }
 void zarn_web_replay_bad(const char *why) {
   recording::spill("/out/bad", std::string(why) + "\n");
+  // With no script, nobody would press anything.
+  if (steps.empty())
+    finish("none (the replay could not be read)");
 }
 void zarn_web_replay_watching(int, int) {}
 // The first round's end: the link the page then offers.

@@ -65,13 +65,14 @@ function run(files) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zarngolf-replay-'));
   try {
     for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(dir, name), bytes);
-    const r = spawnSync(process.execPath, [path.resolve(program)], { cwd: dir });
+    // A game that plays on for ever fails here rather than hanging.
+    const r = spawnSync(process.execPath, [path.resolve(program)], { cwd: dir, timeout: 300000 });
     const got = {};
     for (const f of ['stdout', 'handicap', 'frames', 'ending', 'replay', 'over', 'bad', 'round-link']) {
       const p = path.join(dir, f);
       got[f] = fs.existsSync(p) ? fs.readFileSync(p) : null;
     }
-    return { status: r.status, stderr: String(r.stderr), got };
+    return { status: r.error ? r.error.message : r.status, stderr: String(r.stderr), got };
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }
