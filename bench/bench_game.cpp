@@ -8,6 +8,7 @@
 
 #include "harness.h"
 #include "player.h"
+#include "sys_replay.h"
 #include "zarngolf.h"
 
 namespace {
@@ -86,6 +87,36 @@ void BM_StartAndClose(benchmark::State &state) {
   }
 }
 BENCHMARK(BM_StartAndClose)->Unit(benchmark::kMillisecond);
+
+// --verify of the recorded nine-hole round (tests/replays/round.zarnreplay)
+// against the time the round took to play: its frames at 60 a second, the
+// least it can have taken (a player's waits at the prompts come on top).
+void BM_VerifyNineHoleRound(benchmark::State &state) {
+  replay run;
+  std::string why;
+  if (!replay_read(ZARN_SOURCE_DIR "/tests/replays/round.zarnreplay", &run,
+                   &why)) {
+    state.SkipWithError(why.c_str());
+    return;
+  }
+  double frames = 0;
+  for (const replay_press &p : replay_one_by_one(run.presses))
+    frames += p.at.frames;
+  for (auto _ : state) {
+    harness::Setup setup;
+    setup.keep_frames = false;
+    setup.endless = true;
+    setup.playback = run;
+    setup.verify = true;
+    harness::Result r = harness::play({}, setup);
+    if (r.status != 0) {
+      state.SkipWithError("the replay did not match");
+      break;
+    }
+  }
+  state.counters["played_s"] = frames / 60;
+}
+BENCHMARK(BM_VerifyNineHoleRound)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

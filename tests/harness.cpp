@@ -14,6 +14,7 @@
 
 #include "platform.h"
 #include "sys_course.h"
+#include "sys_replay.h"
 #include "zarngolf.h"
 
 int game_main(int argc, char *argv[]); // the game's main(), built for tests
@@ -103,6 +104,7 @@ struct Runner {
   size_t next = 0;
   int skip = -1;
   int idle_at_end = 0;
+  bool endless = false;
   std::function<std::optional<Step>(const std::string &)> more;
   std::string out_path;
   long out_read = 0;
@@ -160,6 +162,8 @@ void on_poll(bool pass_start) {
       r.steps.push_back(*s);
   }
   if (r.next >= r.steps.size()) {
+    if (r.endless)
+      return;
     // A prompt nested in another (the quit question) hands back to a pass
     // that still polls once; the game waits for good only after that.
     if (++r.idle_at_end >= 2)
@@ -242,7 +246,7 @@ template <class F> void in_dir(const std::string &dir, F f) {
   fs::path back = fs::current_path();
   fs::current_path(dir);
   try {
-    f();
+    f(back);
   } catch (...) {
     fs::current_path(back);
     throw;
@@ -347,6 +351,7 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
   clear_state();
   install_hooks(script, setup.keep_frames);
   runner.more = setup.more;
+  runner.endless = setup.endless;
   runner.hash_frames = setup.hash_frames;
   clock_reads.clear();
   course_stop();
@@ -357,7 +362,7 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
   runner.out_path = out_path;
   {
     Redirect redirect(out_path);
-    in_dir(box.dir, [&] {
+    in_dir(box.dir, [&](const fs::path &back) {
       try {
         std::vector<std::string> words = setup.args;
         words.insert(words.begin(), "zarngolf");
@@ -365,7 +370,14 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
         for (std::string &w : words)
           argv.push_back(w.data());
         argv.push_back(nullptr);
+        if (!setup.record.empty())
+          replay_record((back / setup.record).string().c_str());
+        if (setup.playback)
+          replay_play(*setup.playback,
+                      setup.verify ? replay_mode::verify : replay_mode::watch);
         res.status = game_main(static_cast<int>(words.size()), argv.data());
+        // Returned from main: the program's end.
+        res.status = replay_exit(*res.status);
       } catch (const GameExit &e) {
         res.status = e.status;
       } catch (const ScriptEnd &) {
@@ -384,6 +396,8 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
   res.last = std::move(runner.last);
   res.flips = runner.flips;
   res.cfg = box.read_cfg();
+  res.played = replay_played();
+  replay_stop();
   clear_state();
   // A course code lasts for its run only.
   course_stop();

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "portable.h"
+#include "replay_format.h"
 
 namespace harness {
 
@@ -94,6 +95,8 @@ struct Result {
   std::vector<uint64_t> frame_hashes;
   // What time() returned, in order; not kept when Setup::more plays on.
   std::vector<time_t> seeds;
+  // Playing back: the results the playback made.
+  std::vector<replay_result> played;
 };
 
 struct Setup {
@@ -107,6 +110,15 @@ struct Setup {
   std::function<std::optional<Step>(const std::string &new_out)> more;
   // The game's command line after its name (--course CODE).
   std::vector<std::string> args;
+  // Plays on when the script is spent (a replay played back brings its own
+  // presses; the script holds the watch keys).
+  bool endless = false;
+  // Records the run into this file (--record), relative to the test's
+  // working directory.
+  std::string record;
+  // Plays this replay back (watch: in the "window"; verify: checked).
+  std::optional<replay> playback;
+  bool verify = false;
 };
 
 // Runs main() of the game with the script.

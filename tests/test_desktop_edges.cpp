@@ -195,6 +195,31 @@ TEST(DesktopPacing, AnIdleWaitWakesJustBeforeATick) {
   EXPECT_NEAR(held.shown_at.back(), wanted, 1 * us);
 }
 
+// A press that comes after the idle wait has woken just before a tick is
+// still taken before that tick, and its frame goes out at it: the wait does
+// not sleep on through the tick into the next one's margin.
+TEST(DesktopPacing, APressJustBeforeATickMakesThatTick) {
+  HeldDisplay d;
+  const long long t0 = held.now;
+  vid_flip(screen);
+  SDL_Event e;
+  ASSERT_EQ(in_poll(&e), 0); // the first empty poll after a present
+  ASSERT_EQ(in_poll(&e), 0); // sleeps until just before tick 1
+  const long long t1 = tick(t0, 1);
+  ASSERT_LT(held.now, t1);
+  ASSERT_EQ(in_poll(&e), 0); // nothing yet: a short look
+  EXPECT_LT(held.now, t1) << "woke again before the tick, not after it";
+  SDL_Event b{};
+  b.type = SDL_KEYDOWN;
+  b.key.state = SDL_PRESSED;
+  b.key.keysym.sym = SDLK_b;
+  SDL_PushEvent(&b);
+  ASSERT_EQ(in_poll(&e), 1);
+  EXPECT_EQ(e.jbutton.button, BUTTON_B);
+  vid_flip(screen);
+  EXPECT_NEAR(held.shown_at.back(), t1, 1 * us) << "the press made tick 1";
+}
+
 // --- The stick
 // -----------------------------------------------------------------
 

@@ -65,6 +65,10 @@ bool vid_paced();
 bool vid_take_presented();
 // Nothing pressed: sleep until just before the next tick of the frame clock.
 void vid_idle();
+// A replay paused: a frame's sleep, the picture held.
+void vid_pause();
+// The frame clock starts again at the next present (a new replay speed).
+void vid_restart_clock();
 // Shows the last presented frame again (the window lost its picture).
 void vid_show_again();
 void vid_toggle_fullscreen();

@@ -7,6 +7,7 @@
 #include "desktop.h"
 #include "in_keys.h"
 #include "in_pads.h"
+#include "sys_replay.h"
 
 namespace {
 
@@ -54,6 +55,71 @@ bool pad_event(SDL_Event *event) {
   return true;
 }
 
+// A key while watching a replay: the watch controls; the game gets none.
+void watch_key(SDLKey key) {
+  int speed = replay_speed;
+  switch (key) {
+  case SDLK_SPACE: replay_paused = !replay_paused; break;
+  case SDLK_1: speed = 1; break;
+  case SDLK_2: speed = 2; break;
+  case SDLK_3: speed = 4; break;
+  case SDLK_4: speed = 8; break;
+  case SDLK_0: speed = 0; break;
+  case SDLK_ESCAPE: sys_exit(0);
+  case SDLK_F11: vid_toggle_fullscreen(); break;
+  default: break;
+  }
+  if (speed != replay_speed) {
+    replay_speed = speed;
+    vid_restart_clock();
+  }
+}
+
+void watch_event(const SDL_Event &e) {
+  switch (e.type) {
+  case SDL_QUIT: sys_exit(0);
+  case SDL_VIDEOEXPOSE:
+  case SDL_VIDEORESIZE: vid_show_again(); break;
+  case SDL_ACTIVEEVENT:
+    if (e.active.gain && (e.active.state & SDL_APPACTIVE))
+      vid_show_again();
+    break;
+  case SDL_KEYDOWN: watch_key(e.key.keysym.sym); break;
+  default: break;
+  }
+}
+
+// Watching or checking a replay: the device's events are the watch
+// controls; the game's presses come from the replay. Paused, the frame is
+// held here until the player goes on.
+int watch_poll(SDL_Event *event) {
+  static std::string title;
+  for (;;) {
+    SDL_Event e;
+    while (SDL_PollEvent(&e))
+      watch_event(e);
+    if (replay_now() == replay_mode::watch && title != replay_title()) {
+      title = replay_title();
+      SDL_WM_SetCaption(title.c_str(), "zarngolf");
+    }
+    if (!replay_paused)
+      break;
+    if (sys_test.poll)
+      sys_test.poll(true);
+    else
+      vid_pause();
+  }
+  int got = replay_next(event);
+  if (!got) {
+    if (!vid_take_presented() && !sys_test.poll)
+      vid_idle();
+    pass_start = true;
+  } else {
+    pass_start = false;
+  }
+  return got;
+}
+
 } // namespace
 
 void in_reset(bool as_controllers) {
@@ -66,7 +132,10 @@ void in_reset(bool as_controllers) {
 int in_poll(SDL_Event *event) {
   if (sys_test.poll)
     sys_test.poll(pass_start);
+  if (replay_now() == replay_mode::watch || replay_now() == replay_mode::verify)
+    return watch_poll(event);
   if (!SDL_PollEvent(event)) {
+    replay_empty_poll();
     // A prompt that only waits should not burn a core; a loop that presents
     // every pass is already paced by the display.
     if (!vid_take_presented() && !sys_test.poll)
@@ -76,7 +145,7 @@ int in_poll(SDL_Event *event) {
   }
   pass_start = false;
   switch (event->type) {
-  case SDL_QUIT: sys_exit(0);
+  case SDL_QUIT: replay_closed(); sys_exit(0);
   // A window of a new size (back from full screen, or dragged smaller) shows
   // the last frame fitted to it: a smaller window is uncovered nowhere, and
   // no expose need come.
@@ -116,5 +185,7 @@ int in_poll(SDL_Event *event) {
   }
   default: break;
   }
+  if (event->type == SDL_JOYBUTTONDOWN)
+    replay_pressed(event->jbutton.button);
   return 1;
 }

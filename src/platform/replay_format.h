@@ -45,7 +45,7 @@ struct replay_press {
 };
 
 enum class replay_end : uint8_t {
-  unfinished = 0, // written at a hole's end; the run went on (or was killed)
+  unfinished = 0,  // written at a hole's end; the run went on (or was killed)
   handed_over = 1, // quit: the process went to the menu program
   ended = 2,       // quit: the hand-over came back and the game ended itself
   closed = 3,      // the window was closed (at `end_at`)
@@ -55,32 +55,37 @@ enum class replay_end : uint8_t {
 // What the game made of its input, read from its state at polls.
 enum class replay_result_kind : uint8_t {
   ball = 0,  // the ball or the strokes changed: {holeno, strokes, x, y}
-  hole = 1,  // a hole's score entered: {hole, strokes, par, yards}
+  hole = 1,  // a hole's score entered: {hole, strokes, par}
   round = 2, // the ninth hole entered: {strokes, par, handicap, 0}; the
              // handicap is the one the round end judges with
 };
 struct replay_result {
   replay_result_kind kind = replay_result_kind::ball;
+  // ball: {holeno, strokes, x, y}; hole: {hole, strokes, par, 0}; round:
+  // {strokes, par, handicap, 0}
   int32_t v[4] = {};
   bool operator==(const replay_result &) const = default;
 };
 
 struct replay {
   unsigned version = replay_version;
-  std::string game; // the version of the game that recorded it
+  std::string game;   // the version of the game that recorded it
   bool coded = false; // a course code was played
   uint32_t code = 0;  // its first second
   bool code_day = false;
   // The handicap file "images/Zarn.cfg" as the run found it.
   bool handicap_file = false; // false: there was none, or it could not be read
   std::string handicap;
-  std::vector<uint32_t> seeds;  // the second each hole was generated from
-  std::vector<uint8_t> stores;  // each store of the handicap: 1 done, 0 failed
+  std::vector<uint32_t> seeds; // the second each hole was generated from
+  std::vector<uint8_t> stores; // each store of the handicap: 1 done, 0 failed
   std::vector<replay_press> presses;
   replay_end end = replay_end::unfinished;
   replay_point end_at; // closed, signal, and where an unfinished one stops
   uint8_t end_signal = 0;
   std::vector<replay_result> results;
+  // A link's: the results were left out, and a playback has nothing to
+  // check.
+  bool no_results = false;
   bool operator==(const replay &) const = default;
 };
 

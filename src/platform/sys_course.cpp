@@ -2,6 +2,8 @@
 // course handed out hole by hole.
 #include "sys_course.h"
 
+#include "sys_replay.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -162,8 +164,10 @@ course_code course_round() {
 }
 
 unsigned course_seed(unsigned clock_seed) {
-  if (!on)
-    return clock_seed;
   // The clock's second as the game takes it: an unsigned 32-bit number.
-  return static_cast<uint32_t>(playing.first + static_cast<uint64_t>(holes++));
+  unsigned seed =
+      on ? static_cast<uint32_t>(playing.first + static_cast<uint64_t>(holes++))
+         : clock_seed;
+  // A replay keeps it, or hands back the one it kept.
+  return replay_seed(seed);
 }

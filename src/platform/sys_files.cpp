@@ -3,6 +3,7 @@
 #include "platform.h"
 
 #include "bmp_head.h"
+#include "sys_replay.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -205,7 +206,7 @@ int store_by_rename(store &s, const struct stat *old) {
 
 } // namespace
 
-int sys_store_file(const char *path, const void *data, size_t len) {
+int sys_keep_file(const char *path, const void *data, size_t len) {
   store s{path, named_file(path), data, len};
   step("start");
   if (s.file.empty()) {

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "bmp_head.h"
+#include "sys_replay.h"
 #include "sys_win.h"
 
 namespace {
@@ -245,7 +246,7 @@ int store_by_replacing(store &s, DWORD old_attrs, bool exists) {
 
 } // namespace
 
-int sys_store_file(const char *path, const void *data, size_t len) {
+int sys_keep_file(const char *path, const void *data, size_t len) {
   store s{sys_win_path(path, false), data, len};
   step("start");
   DWORD attrs = GetFileAttributesW(s.file.c_str());

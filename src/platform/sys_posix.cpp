@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include "desktop.h"
+#include "sys_replay.h"
 
 long long sys_clock_ns() {
   timespec ts;
@@ -119,16 +120,21 @@ std::string sys_no_display() {
 
 void sys_handover(const char *dir, const char *path) {
   std::fflush(stdout);
+  // A replay played back ends as the recorded run did, never in the menu.
+  if (replay_handover())
+    return;
   // The menu program gets the environment as the user had it.
   sys_settings_restore();
   // The menu program gets its own path as argument 0 and nothing else.
   char *const argv[] = {const_cast<char *>(path), nullptr};
   if (sys_test.handover) {
     sys_test.handover(dir, path, argv);
+    replay_handover_returned();
     return;
   }
   if (chdir(dir) != 0) {
     // As on the console: the menu is started by its full path regardless.
   }
   execv(path, argv);
+  replay_handover_returned();
 }

@@ -27,6 +27,9 @@ void replay_record(const char *path);
 // that cannot be played is named on stderr in one line, and the program
 // ends with status 2 before anything starts.
 void replay_play(const char *path, replay_mode mode);
+// Reads and checks a replay file: false, and why in one line, if it cannot
+// be played.
+bool replay_read(const char *path, replay *r, std::string *why);
 // The same from a replay already in memory (the browser's link, tests).
 void replay_play(const replay &r, replay_mode mode);
 replay_mode replay_now();
@@ -64,6 +67,8 @@ void replay_stored(bool done);
 // must not be made; the replay ends as the recorded run did (returning, so
 // the game ends itself, or ending the program).
 bool replay_handover();
+// Recording: the hand-over came back (the game goes on to end itself).
+void replay_handover_returned();
 // The program ends with `status` (sys_exit): recording writes the run;
 // playing back checks it. Returns the status to end with.
 int replay_exit(int status);
@@ -72,6 +77,11 @@ void replay_closed();
 // A signal the recording caught (SIGINT, SIGTERM), noticed at a poll: the
 // run is written and the signal ends the program as it would have.
 void replay_check_signal();
+
+// What each home's file store is without the hooks above (sys_files.cpp,
+// sys_files_win.cpp): sys_store_file (here) is it with them, and the
+// recording keeps itself with it.
+int sys_keep_file(const char *path, const void *data, size_t len);
 
 // --- Watching ----------------------------------------------------------------
 

@@ -14,6 +14,7 @@
 #include "in_keys.h"
 #include "in_pads.h"
 #include "sys_course.h"
+#include "sys_replay.h"
 
 sys_hooks sys_test;
 
@@ -25,8 +26,10 @@ bool headless_driver(const char *name) {
 
 void usage(FILE *to) {
   std::fputs(
-      "Usage: zarngolf [--fullscreen] [--scale N] [--course CODE] [--help | "
-      "--version]\n"
+      "Usage: zarngolf [--fullscreen] [--scale N] [--course CODE] "
+      "[--record FILE]\n"
+      "       zarngolf [--fullscreen] [--scale N] [--replay] FILE\n"
+      "       zarngolf --verify FILE | --link FILE URL | --help | --version\n"
       "Nine holes of golf for one player. Run it from the folder that "
       "holds the\n"
       "game's images/ folder, or run the installed zarngolf, which "
@@ -45,6 +48,16 @@ void usage(FILE *to) {
              "resized; the picture stays a whole multiple, centred.\n\n",
              to);
   std::fputs(course_help, to);
+  std::fputs("\n", to);
+  std::fputs(replay_help, to);
+  std::fputs(replay_watch_help, to);
+  std::fputs("--verify FILE plays a replay with no window, as fast as it "
+             "goes, one line a\nround; status 0 when it matches its "
+             "recorded results, 1 naming the first\nhole and shot that "
+             "differ, 2 for a file that cannot be played.\n"
+             "--link FILE URL prints the address that plays FILE on the "
+             "page at URL.\n",
+             to);
   std::fputs("\nGame pads:\n", to);
   for (const in_pad &p : in_padtable)
     std::fprintf(to, "  %-18s %s\n", p.padname, p.console);
@@ -120,6 +133,36 @@ void take_course(const char *text) {
   course_play(code);
 }
 
+// The option's file, or the words for a missing one.
+const char *file_of(int argc, char *argv[], int *i) {
+  const char *opt = argv[*i];
+  if (*i + 1 >= argc)
+    stop_with(2,
+              "zarngolf: %s needs a file\nTry 'zarngolf --help' for what "
+              "it takes.\n",
+              opt);
+  return argv[++*i];
+}
+
+// --link FILE URL: the address, on stdout, and the end.
+[[noreturn]] void print_link(const char *file, const char *url) {
+  replay r;
+  std::string why;
+  if (!replay_read(file, &r, &why))
+    stop_with(2, "zarngolf: cannot play %s: %s\n", file, why.c_str());
+  std::printf("%s\n", replay_link(r, url).c_str());
+  std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+}
+
+// --verify: no window, whatever the desktop has.
+void headless() {
+#ifdef _WIN32
+  _putenv_s("SDL_VIDEODRIVER", "dummy");
+#else
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
+#endif
+}
+
 } // namespace
 
 void sys_args(int argc, char *argv[]) {
@@ -143,6 +186,31 @@ void sys_args(int argc, char *argv[]) {
       take_course(argv[i][8] == '=' ? argv[i] + 9
                   : i + 1 < argc    ? argv[++i]
                                     : nullptr);
+      continue;
+    }
+    if (std::strcmp(argv[i], "--record") == 0) {
+      replay_record(file_of(argc, argv, &i));
+      continue;
+    }
+    if (std::strcmp(argv[i], "--replay") == 0) {
+      replay_play(file_of(argc, argv, &i), replay_mode::watch);
+      continue;
+    }
+    if (std::strcmp(argv[i], "--verify") == 0) {
+      replay_play(file_of(argc, argv, &i), replay_mode::verify);
+      headless();
+      continue;
+    }
+    if (std::strcmp(argv[i], "--link") == 0) {
+      const char *file = file_of(argc, argv, &i);
+      if (i + 1 >= argc)
+        stop_with(2, "zarngolf: --link needs a file and the page's address\n"
+                     "Try 'zarngolf --help' for what it takes.\n");
+      print_link(file, argv[i + 1]);
+    }
+    // A file given alone, as a launcher or a double-click gives it.
+    if (argv[i][0] != '-') {
+      replay_play(argv[i], replay_mode::watch);
       continue;
     }
     if (std::strcmp(argv[i], "--scale") == 0 ||
@@ -172,6 +240,7 @@ void sys_init(Uint32 flags) {
   // Without its pictures the game could only show a black window: say so
   // before opening one.
   sys_find_files();
+  replay_begin();
   // The code as it can be passed on (today's is the day's date).
   if (const course_code *c = course_playing())
     std::fprintf(stderr, "zarngolf: playing the course %s\n",
@@ -204,6 +273,7 @@ void sys_init(Uint32 flags) {
 }
 
 void sys_exit(int status) {
+  status = replay_exit(status);
   SDL_Quit();
   if (sys_test.exit)
     sys_test.exit(status);

@@ -17,6 +17,7 @@
 #include <string>
 
 #include "desktop.h"
+#include "sys_replay.h"
 #include "sys_win.h"
 
 // --- Text -------------------------------------------------------------------
@@ -376,10 +377,14 @@ std::string sys_no_display() {
 
 void sys_handover(const char *dir, const char *path) {
   std::fflush(stdout);
+  // A replay played back ends as the recorded run did.
+  if (replay_handover())
+    return;
   sys_settings_restore();
   char *const argv[] = {const_cast<char *>(path), nullptr};
   if (sys_test.handover) {
     sys_test.handover(dir, path, argv);
+    replay_handover_returned();
     return;
   }
   // Windows has no menu program to go back to: the game ends here, as it

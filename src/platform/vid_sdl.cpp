@@ -2,11 +2,13 @@
 // and presentation paced like the console's 60 Hz display.
 #include "platform.h"
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
 #include "desktop.h"
 #include "icon.h"
+#include "sys_replay.h"
 
 bool vid_fullscreen_at_start;
 int vid_scale_asked;
@@ -25,9 +27,22 @@ long long frame_origin;
 // Whether anything was presented since the last empty poll.
 bool presented;
 
+// A frame of the clock: a replay watched at N times goes N times faster.
+long long tick_ns() {
+  return replay_now() == replay_mode::watch && replay_speed > 1
+             ? frame_ns / replay_speed
+             : frame_ns;
+}
+
 // The frame clock's first tick after `now`.
 long long next_tick(long long now) {
-  return frame_origin + ((now - frame_origin) / frame_ns + 1) * frame_ns;
+  long long tick = tick_ns();
+  return frame_origin + ((now - frame_origin) / tick + 1) * tick;
+}
+
+// Watching a replay as fast as the machine goes.
+bool unpaced_replay() {
+  return replay_now() == replay_mode::watch && replay_speed == 0;
 }
 
 // The last frame presented, byte for byte, to show again when the window
@@ -76,20 +91,35 @@ bool vid_take_presented() {
 }
 
 // Nothing pressed: nothing can change on screen before the next tick, so
-// sleep until just before it (input then still makes that frame). Waking a
+// sleep until just before it (input then still makes that frame), and from
+// there look again in short steps until the tick. Waking a
 // thousand times a second to poll X costs more than a waiting game should.
 void vid_idle() {
-  if (!paced || frame_origin == 0) {
+  if (!paced || frame_origin == 0 || unpaced_replay()) {
     SDL_Delay(1);
     return;
   }
-  constexpr long long margin_ns = 2000000;
+  constexpr long long margin_ns = 2000000, glance_ns = 500000;
   long long now = vid_clock_ns();
-  long long wake = next_tick(now) - margin_ns;
+  long long tick = next_tick(now);
+  long long wake = tick - margin_ns;
+  // Inside the margin, a short look at a time up to the tick: a sleep to
+  // the next tick's margin would hold a press made now for a frame.
   if (wake <= now)
-    wake += frame_ns;
+    wake = std::min(now + glance_ns, tick);
   vid_sleep_until(wake);
 }
+
+void vid_pause() {
+  if (!paced) {
+    SDL_Delay(10);
+    return;
+  }
+  vid_sleep_until(vid_clock_ns() + frame_ns);
+  vid_restart_clock();
+}
+
+void vid_restart_clock() { frame_origin = 0; }
 
 void vid_show_again() {
   SDL_Surface *s = SDL_GetVideoSurface();
@@ -146,7 +176,7 @@ void vid_flip(SDL_Surface *surface) {
     long long now = vid_clock_ns();
     if (frame_origin == 0)
       frame_origin = now;
-    else
+    else if (!unpaced_replay())
       vid_sleep_until(next_tick(now));
     vid_present(surface);
     if (surface == SDL_GetVideoSurface())
@@ -155,6 +185,7 @@ void vid_flip(SDL_Surface *surface) {
   // Headless, a present would only scale the frame into a window nobody
   // sees; the display surface itself already holds the picture.
   presented = true;
+  replay_presented();
   if (sys_test.flip)
     sys_test.flip(surface);
 }

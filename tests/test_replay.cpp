@@ -1,0 +1,644 @@
+// Replays through the real main loop: recording changes nothing, a recorded
+// run played back (in the window, headless, and checked) gives the same log,
+// every frame and leaves the handicap file alone; the committed replay files
+// of the recorded rounds play back as the rounds were recorded, on whatever
+// machine runs this; a replay edited by hand is caught at its first
+// difference, and files that cannot be played are refused in one line.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "desktop.h"
+#include "harness.h"
+#include "platform.h"
+#include "recording.h"
+#include "replay_format.h"
+#include "sys_replay.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string recordings = ZARN_SOURCE_DIR "/tests/recordings/";
+const std::string replays = ZARN_SOURCE_DIR "/tests/replays/";
+
+// A file in a folder of the test's own, removed with it.
+struct TempFile {
+  harness::Sandbox box;
+  std::string path = box.dir + "/run.zarnreplay";
+};
+
+struct Recorded {
+  harness::Result result;
+  replay run;
+};
+
+Recorded record(const std::vector<harness::Step> &steps,
+                harness::Setup setup = {}) {
+  TempFile file;
+  setup.record = file.path;
+  setup.keep_frames = false;
+  setup.hash_frames = true;
+  Recorded r;
+  r.result = harness::play(steps, setup);
+  std::string why;
+  EXPECT_TRUE(replay_read(file.path.c_str(), &r.run, &why)) << why;
+  return r;
+}
+
+harness::Result play_back(const replay &run, bool verify,
+                          std::optional<std::string> cfg = std::nullopt,
+                          std::vector<harness::Step> keys = {}) {
+  harness::Setup setup;
+  setup.playback = run;
+  setup.verify = verify;
+  setup.endless = true;
+  setup.keep_frames = false;
+  setup.hash_frames = true;
+  setup.cfg = cfg;
+  return harness::play(keys, setup);
+}
+
+std::vector<harness::Step> script_of(const std::string &name) {
+  std::vector<harness::Step> steps =
+      recording::parse(recording::slurp(recordings + name + "/script"));
+  harness::clock_now = *steps.front().clock;
+  return steps;
+}
+
+// The runs recorded and played back: the recorded rounds, and runs that end
+// in the other ways a run ends.
+struct RunCase {
+  const char *name;
+  std::vector<harness::Step> (*script)();
+  std::optional<std::string> cfg; // the handicap file before the run
+};
+
+std::vector<harness::Step> closed_mid_hole() {
+  std::vector<harness::Step> s = script_of("round");
+  s.resize(12);
+  s.push_back(harness::close_window(3));
+  return s;
+}
+
+std::vector<harness::Step> closed_in_the_meter() {
+  std::vector<harness::Step> s = script_of("leaderboard_quit");
+  s.resize(3);
+  s.push_back(harness::close_window(7));
+  return s;
+}
+
+const RunCase runs[] = {
+    {"edges: play again, quit while aiming", [] { return script_of("edges"); },
+     std::nullopt},
+    {"round: a quit question answered no, then yes",
+     [] { return script_of("round"); }, std::string("#12#")},
+    {"leaderboard_quit", [] { return script_of("leaderboard_quit"); },
+     std::string("junk")},
+    {"the window closed after a shot", closed_mid_hole, std::string("# 7#")},
+    {"the window closed in the power meter", closed_in_the_meter, std::nullopt},
+};
+
+// --- Recording changes nothing
+// -----------------------------------------------
+
+class RecordedRound : public ::testing::TestWithParam<const char *> {};
+
+TEST_P(RecordedRound, RecordingChangesNothing) {
+  const std::string here = recordings + GetParam() + "/";
+  Recorded r = record(script_of(GetParam()));
+  EXPECT_EQ(r.result.status, 0);
+  EXPECT_EQ(recording::slurp(here + "stdout"), r.result.out);
+  EXPECT_EQ(recording::slurp(here + "handicap"), r.result.cfg.value_or(""));
+  EXPECT_EQ(recording::slurp(here + "frames"),
+            recording::format_hashes(r.result.frame_hashes));
+  EXPECT_EQ(r.run.end, replay_end::ended) << "the hand-over came back";
+  EXPECT_FALSE(r.run.handicap_file) << "the rounds start with no file";
+  if (std::getenv("ZARN_RECORD")) {
+    fs::create_directories(replays);
+    recording::spill(replays + GetParam() + ".zarnreplay",
+                     replay_file_bytes(r.run));
+  }
+}
+
+// The committed replay of each recorded round, made by recording its script
+// (ZARN_RECORD=1 writes them again), plays back as the round was recorded:
+// a file made on one machine plays the same on every other.
+TEST_P(RecordedRound, CommittedReplayPlaysAsRecorded) {
+  const std::string here = recordings + GetParam() + "/";
+  replay run;
+  std::string why;
+  std::string file = replays + GetParam() + ".zarnreplay";
+  ASSERT_TRUE(replay_read(file.c_str(), &run, &why)) << file << ": " << why;
+  harness::Result r = play_back(run, false);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(recording::slurp(here + "stdout"), r.out);
+  EXPECT_EQ(recording::format_hashes(r.frame_hashes),
+            recording::slurp(here + "frames"));
+  EXPECT_EQ(r.played, run.results);
+  EXPECT_EQ(r.cfg, std::nullopt) << "nothing of the player's is written";
+
+  harness::Result v = play_back(run, true);
+  EXPECT_EQ(v.status, 0) << v.out;
+  EXPECT_NE(v.out.find("matches\n"), std::string::npos) << v.out;
+  EXPECT_EQ(v.out.find("PAR :"), std::string::npos)
+      << "the game's own log is not among the lines";
+}
+
+INSTANTIATE_TEST_SUITE_P(Replays, RecordedRound,
+                         ::testing::Values("edges", "round",
+                                           "leaderboard_quit"));
+
+// --- Round trips
+// ---------------------------------------------------------------
+
+class RoundTrip : public ::testing::TestWithParam<RunCase> {};
+
+TEST_P(RoundTrip, PlaysBackTheSameLogFramesAndHandicapFile) {
+  const RunCase &run = GetParam();
+  Recorded rec = record(run.script(), {.cfg = run.cfg});
+  ASSERT_FALSE(rec.result.frame_hashes.empty());
+  ASSERT_FALSE(rec.run.presses.empty());
+  EXPECT_EQ(rec.run.handicap_file, run.cfg.has_value());
+  EXPECT_EQ(rec.run.handicap, run.cfg.value_or(""));
+
+  // A file that names nothing of the machine's: the same from any folder.
+  replay again;
+  std::string why;
+  ASSERT_TRUE(replay_parse_file(replay_file_bytes(rec.run), &again, &why))
+      << why;
+  EXPECT_EQ(again, rec.run);
+
+  const std::string before = "#99#";
+  for (bool verify : {false, true}) {
+    SCOPED_TRACE(verify ? "verify" : "watch");
+    harness::Result r = play_back(rec.run, verify, before);
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.cfg, before) << "the player's handicap file untouched";
+    EXPECT_EQ(r.played, rec.run.results);
+    if (verify) {
+      EXPECT_NE(r.out.find("matches\n"), std::string::npos) << r.out;
+      continue;
+    }
+    EXPECT_EQ(r.out, rec.result.out);
+    EXPECT_EQ(r.frame_hashes, rec.result.frame_hashes);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replays, RoundTrip, ::testing::ValuesIn(runs),
+                         [](const auto &param) {
+                           return "run" + std::to_string(param.index);
+                         });
+
+// The run's end as it happened: the hand-over, or the window closed where it
+// was closed.
+TEST(Replays, RecordTheWayTheRunEnded) {
+  EXPECT_EQ(record(closed_mid_hole()).run.end, replay_end::closed);
+  Recorded meter = record(closed_in_the_meter());
+  EXPECT_EQ(meter.run.end, replay_end::closed);
+  EXPECT_GT(meter.run.end_at.frames, 0u)
+      << "the meter presented frames before the window closed";
+}
+
+// --- Checking
+// ------------------------------------------------------------------
+
+replay committed(const char *name) {
+  replay run;
+  std::string why;
+  std::string file = replays + name + ".zarnreplay";
+  EXPECT_TRUE(replay_read(file.c_str(), &run, &why)) << why;
+  return run;
+}
+
+// The verify lines name the rounds by their seconds and give what the
+// round end judged: the "round" recording's strokes and par are checked by
+// hand in tests/recordings/README.md (34 strokes, par 31, handicap 28).
+TEST(Replays, VerifyPrintsOneLineARound) {
+  harness::Result v = play_back(committed("round"), true);
+  EXPECT_EQ(v.status, 0);
+  EXPECT_EQ(v.out, "round 1: seconds 1700001004 to 1700001012: 34 strokes, "
+                   "par 31, net 6, UNDER PAR\nmatches\n");
+}
+
+// A replay edited by hand stops matching its results where the edit shows.
+TEST(Replays, VerifyNamesTheFirstPlaceThatDiffers) {
+  const replay good = committed("round");
+  struct Edit {
+    const char *name;
+    void (*edit)(replay &);
+    const char *names; // the start of the line naming the place
+  } edits[] = {
+      {"a clock second changed (the third hole's)",
+       [](replay &r) { r.seeds[2] += 1000; }, "differs at hole 3"},
+      {"the first hole's tee moved in the results",
+       [](replay &r) {
+         for (replay_result &res : r.results)
+           if (res.kind == replay_result_kind::ball && res.v[0] == 1) {
+             res.v[3] += 1;
+             return;
+           }
+       },
+       "differs at hole 1, its tee"},
+      {"the fourth hole's score changed",
+       [](replay &r) {
+         for (replay_result &res : r.results)
+           if (res.kind == replay_result_kind::hole && res.v[0] == 4)
+             res.v[1] += 1;
+       },
+       "differs at hole 4, its score"},
+      {"the round's result changed",
+       [](replay &r) {
+         for (replay_result &res : r.results)
+           if (res.kind == replay_result_kind::round)
+             res.v[0] -= 1;
+       },
+       "differs at the round's result"},
+      {"the first hole's first aim lost an R",
+       [](replay &r) {
+         std::vector<replay_press> p = replay_one_by_one(r.presses);
+         for (size_t i = 0; i < p.size(); i++)
+           if (p[i].button == BUTTON_R) {
+             p.erase(p.begin() + static_cast<std::ptrdiff_t>(i));
+             break;
+           }
+         r.presses = p;
+       },
+       "differs at hole 1, shot 1"},
+  };
+  for (const Edit &e : edits) {
+    SCOPED_TRACE(e.name);
+    replay r = good;
+    e.edit(r);
+    harness::Result v = play_back(r, true);
+    EXPECT_EQ(v.status, 1) << v.out;
+    EXPECT_NE(v.out.find(e.names), std::string::npos) << v.out;
+  }
+}
+
+// A press of the power meter moved one pass: the meter stops one step on,
+// and where that moves the ball, the check names the hole and shot it was
+// played on; where the ball comes to rest on the same cell, the game's log
+// is the recorded one and the replay still matches.
+TEST(Replays, APowerPressMovedOnePass) {
+  const replay good = committed("round");
+  std::vector<replay_press> presses = replay_one_by_one(good.presses);
+  const std::string recorded_log =
+      recording::slurp(recordings + "round/stdout");
+  int moved = 0, differed = 0;
+  for (size_t i = 0; i < presses.size() && moved < 4; i++) {
+    if (presses[i].button != BUTTON_X || presses[i].at.frames < 2)
+      continue;
+    SCOPED_TRACE("press " + std::to_string(i));
+    moved++;
+    replay r = good;
+    std::vector<replay_press> p = presses;
+    p[i].at.frames += 1;
+    r.presses = p;
+    harness::Result watched = play_back(r, false);
+    harness::Result v = play_back(r, true);
+    if (watched.out == recorded_log) {
+      EXPECT_EQ(v.status, 0) << v.out;
+      continue;
+    }
+    differed++;
+    EXPECT_EQ(v.status, 1) << v.out;
+    EXPECT_NE(v.out.find("differs at hole "), std::string::npos) << v.out;
+  }
+  EXPECT_EQ(moved, 4);
+  EXPECT_GT(differed, 0) << "one step of the meter moves some shots";
+}
+
+// --- Files that cannot be played
+// ----------------------------------------------
+
+bool refused(const std::string &bytes, std::string *why) {
+  replay r;
+  why->clear();
+  bool ok = replay_parse_file(bytes, &r, why);
+  return !ok && !why->empty() && why->find('\n') == std::string::npos;
+}
+
+TEST(ReplayFiles, CutShortAnywhereIsRefusedInOneLine) {
+  const std::string good = replay_file_bytes(committed("round"));
+  for (size_t n = 0; n < good.size(); n++) {
+    std::string why;
+    EXPECT_TRUE(refused(good.substr(0, n), &why)) << "cut at " << n;
+  }
+  replay r;
+  std::string why;
+  EXPECT_TRUE(replay_parse_file(good, &r, &why)) << why;
+}
+
+// A body by hand: the version, an empty game, the flags, then `rest`.
+std::string body(const std::string &rest, unsigned version = 1) {
+  std::string b(replay_magic);
+  b += static_cast<char>(version);
+  b += '\0'; // the game's version, empty
+  b += '\0'; // no code, no handicap file
+  return b + rest;
+}
+
+TEST(ReplayFiles, BadFilesAreNamed) {
+  struct Bad {
+    const char *name;
+    std::string bytes;
+    const char *why;
+  } bad[] = {
+      {"empty", "", "empty"},
+      {"not a replay", "BM6\x04\0\0\0\0", "not a zarngolf replay"},
+      {"a text file", "zarngolf golf\n", "not a zarngolf replay"},
+      {"a future version", body("", 2), "made by a later zarngolf"},
+      {"version 0", body("", 0), "format version 0"},
+      {"seconds counted past the file", body("\x7f"), "a count larger"},
+      {"presses counted past the file",
+       body(std::string("\0\0\x02\x70\x09", 5)), "cut short in the presses"},
+      {"a count of presses too large",
+       body(std::string("\0\0\xff\xff\xff\xff\x0f", 7)), "a count larger"},
+      {"a number too large", body("\x01\xff\xff\xff\xff\x7f"), "too large"},
+      {"an unknown end", body(std::string("\0\0\0\x09", 4)), "unknown end"},
+      {"bytes after the end", body(std::string("\0\0\0\x01\0\0\0", 7)),
+       "bytes after the end"},
+      {"unknown flags",
+       std::string(replay_magic) + std::string("\x01\x00\x80", 3),
+       "unknown flags"},
+  };
+  for (const Bad &b : bad) {
+    SCOPED_TRACE(b.name);
+    std::string why;
+    EXPECT_TRUE(refused(b.bytes, &why));
+    EXPECT_NE(why.find(b.why), std::string::npos) << why;
+  }
+}
+
+// A handicap file of any bytes is kept as it was, up to 4096 of them.
+TEST(ReplayFiles, AHandicapFileOfAnyBytes) {
+  replay r = committed("leaderboard_quit");
+  r.handicap_file = true;
+  for (int i = 0; i < 256; i++)
+    r.handicap += static_cast<char>(i);
+  replay back;
+  std::string why;
+  ASSERT_TRUE(replay_parse_file(replay_file_bytes(r), &back, &why)) << why;
+  EXPECT_EQ(back.handicap, r.handicap);
+  r.handicap.assign(replay_max_handicap + 1, ' ');
+  std::string bytes = replay_file_bytes(r);
+  EXPECT_TRUE(replay_parse_file(bytes, &back, &why))
+      << "the writer keeps the first 4096";
+  // By hand, one byte more is refused.
+  std::string big = body(std::string("", 0));
+  big[replay_magic_len + 2] = 4; // the handicap flag
+  std::string len;
+  len += static_cast<char>(0x81);
+  len += static_cast<char>(0x20); // 4097
+  EXPECT_TRUE(refused(big + len + std::string(4097, ' '), &why));
+  EXPECT_NE(why.find("longer than 4096"), std::string::npos) << why;
+}
+
+// Random bytes, with and without the first line: refused or read, never a
+// crash, a hang or a large allocation (the sanitizers watch this).
+TEST(ReplayFiles, RandomBytes) {
+  uint32_t s = 12345;
+  auto next = [&s] {
+    s = s * 1103515245u + 12345u;
+    return static_cast<char>(s >> 16);
+  };
+  for (int i = 0; i < 2000; i++) {
+    std::string bytes = i % 2 ? std::string(replay_magic) : "";
+    int n = static_cast<int>(static_cast<unsigned char>(next())) % 64;
+    for (int k = 0; k < n; k++)
+      bytes += next();
+    replay r;
+    std::string why;
+    if (!replay_parse_file(bytes, &r, &why)) {
+      EXPECT_EQ(why.find('\n'), std::string::npos);
+    }
+  }
+}
+
+// The link carries the body, and gives the same replay back.
+TEST(ReplayLinks, RoundTripAndBrokenLinks) {
+  replay r = committed("round");
+  std::string link = replay_link(r, "https://example.org/zarngolf/");
+  ASSERT_EQ(link.rfind("https://example.org/zarngolf/#replay=", 0), 0u);
+  replay back;
+  std::string why;
+  ASSERT_TRUE(replay_from_link(link, &back, &why)) << why;
+  replay without = r;
+  without.results.clear();
+  without.no_results = true;
+  EXPECT_EQ(back, without) << "the link carries all but the results";
+  std::printf("a nine-hole round's link: %zu characters\n", link.size());
+  EXPECT_LT(link.size(), 1000u);
+  for (const char *broken :
+       {"https://example.org/#replay=", "https://example.org/#replay=!!",
+        "https://example.org/#replay=A", "https://example.org/#replay=AAAA"}) {
+    SCOPED_TRACE(broken);
+    EXPECT_FALSE(replay_from_link(broken, &back, &why));
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+TEST(ReplayLinks, Base64urlByTheTable) {
+  struct Case {
+    std::string bytes, text;
+  } cases[] = {
+      {"", ""},        {"f", "Zg"},        {"fo", "Zm8"},
+      {"foo", "Zm9v"}, {"foob", "Zm9vYg"}, {"\xfb\xff", "-_8"},
+  };
+  for (const Case &c : cases) {
+    EXPECT_EQ(replay_base64url(c.bytes), c.text);
+    std::string back;
+    EXPECT_TRUE(replay_unbase64url(c.text, &back));
+    EXPECT_EQ(back, c.bytes);
+  }
+  std::string back;
+  EXPECT_FALSE(replay_unbase64url("Zh", &back)) << "bits left over that are "
+                                                   "not zero";
+  EXPECT_FALSE(replay_unbase64url("Zm9v=", &back));
+}
+
+} // namespace
+
+// --- Killed mid-run
+// -----------------------------------------------------------
+
+// The recording is rewritten whole at each hole's end: a game killed while
+// writing it after the third hole leaves the one written after the second,
+// and that plays back as the run went up to there.
+TEST(Replays, AKilledGameLeavesTheRunUpToItsLastWholeHole) {
+  static int starts, killed_at;
+  starts = 0;
+  // The stores in order: the recording at the start, the handicap at
+  // start-up, then the recording at the end of each hole.
+  killed_at = 5;
+  sys_test.store_step = [](const char *name) {
+    if (std::string(name) == "start")
+      starts++;
+    if (starts == killed_at && std::string(name) == "close")
+      throw harness::GameExit{137};
+  };
+  TempFile file;
+  harness::Setup setup;
+  setup.record = file.path;
+  setup.keep_frames = false;
+  harness::Result r = harness::play(script_of("round"), setup);
+  ASSERT_EQ(r.status, 137) << "killed while writing the third hole's";
+
+  replay left;
+  std::string why;
+  ASSERT_TRUE(replay_read(file.path.c_str(), &left, &why)) << why;
+  EXPECT_EQ(left.end, replay_end::unfinished);
+  std::vector<int> holes;
+  for (const replay_result &res : left.results)
+    if (res.kind == replay_result_kind::hole)
+      holes.push_back(res.v[0]);
+  EXPECT_EQ(holes, (std::vector<int>{1, 2}));
+  // The round's first two holes: 2 and 4 strokes (tests/recordings/README).
+  EXPECT_EQ(replay_rounds(left).at(0).strokes, 6);
+
+  harness::Result v = play_back(left, true);
+  EXPECT_EQ(v.status, 0) << v.out;
+  EXPECT_NE(v.out.find("unfinished after 2 holes, 6 strokes"),
+            std::string::npos)
+      << v.out;
+  harness::Result watched = play_back(left, false);
+  std::string whole = recording::slurp(recordings + "round/stdout");
+  EXPECT_EQ(whole.rfind(watched.out, 0), 0u)
+      << "the log up to there is the recorded round's";
+  EXPECT_NE(watched.out.find("HOLENO : 3"), std::string::npos);
+}
+
+// --- Watching
+// -----------------------------------------------------------------
+
+// A display whose frame clock the test holds, the game's screen up and a
+// replay loaded to watch.
+struct HeldClock {
+  long long now = 5'000'000'000LL;
+  std::vector<long long> sleeps, shown_at;
+  std::function<void()> on_sleep;
+} held;
+
+class Watching {
+public:
+  explicit Watching(const replay &r) {
+    held = HeldClock{};
+    sys_test = sys_hooks{};
+    sys_test.exit = [](int status) { throw harness::GameExit{status}; };
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    back_ = fs::current_path();
+    fs::current_path(box_.dir);
+    replay_play(r, replay_mode::watch);
+    harness::capture(SDL_start);
+    clock_ = vid_clock_ns;
+    sleep_ = vid_sleep_until;
+    present_ = vid_present;
+    vid_clock_ns = [] { return held.now; };
+    vid_sleep_until = [](long long when) {
+      held.sleeps.push_back(when);
+      if (when > held.now)
+        held.now = when;
+      if (held.on_sleep)
+        held.on_sleep();
+    };
+    vid_present = [](SDL_Surface *) {
+      held.shown_at.push_back(held.now);
+      return 0;
+    };
+    vid_reset(true);
+  }
+  ~Watching() {
+    vid_reset(false);
+    vid_clock_ns = clock_;
+    vid_sleep_until = sleep_;
+    vid_present = present_;
+    replay_stop();
+    SDL_Quit();
+    sys_test = sys_hooks{};
+    fs::current_path(back_);
+  }
+  Watching(const Watching &) = delete;
+  Watching &operator=(const Watching &) = delete;
+
+private:
+  harness::Sandbox box_;
+  fs::path back_;
+  long long (*clock_)();
+  void (*sleep_)(long long);
+  int (*present_)(SDL_Surface *);
+};
+
+void push_key(SDLKey k) {
+  SDL_Event e{};
+  e.type = SDL_KEYDOWN;
+  e.key.state = SDL_PRESSED;
+  e.key.keysym.sym = k;
+  SDL_PushEvent(&e);
+}
+
+constexpr long long second = 1'000'000'000LL;
+
+// At N times the game's frames go out N times as often by the program's
+// clock: 61 presents span a second at 1x, half of one at 2x, an eighth at
+// 8x; as fast as the machine goes, the clock is not waited for.
+TEST(ReplayWatch, SpeedsPresentTheFramesFasterByTheProgramsClock) {
+  struct Case {
+    SDLKey key;
+    long long span;
+  } cases[] = {{SDLK_1, second},
+               {SDLK_2, second / 2},
+               {SDLK_3, second / 4},
+               {SDLK_4, second / 8},
+               {SDLK_0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.span);
+    Watching w(committed("round"));
+    push_key(c.key);
+    SDL_Event e;
+    in_poll(&e); // the key taken, and the first press of the replay
+    held.shown_at.clear();
+    for (int k = 0; k < 61; k++)
+      vid_flip(screen);
+    ASSERT_EQ(held.shown_at.size(), 61u);
+    EXPECT_NEAR(held.shown_at.back() - held.shown_at.front(), c.span, 1000);
+  }
+}
+
+// Paused, the poll holds the game where it is: no frame, no press, the
+// program sleeping a frame at a time, until Space again.
+TEST(ReplayWatch, PauseHoldsTheFrameUntilResumed) {
+  Watching w(committed("round"));
+  vid_flip(screen); // the splash screen, as the game starts
+  push_key(SDLK_SPACE);
+  held.on_sleep = [] {
+    if (held.sleeps.size() == 30)
+      push_key(SDLK_SPACE);
+  };
+  size_t shown = held.shown_at.size();
+  SDL_Event e;
+  ASSERT_EQ(in_poll(&e), 1) << "the replay's first press, once resumed";
+  EXPECT_EQ(e.jbutton.button, BUTTON_B);
+  EXPECT_EQ(held.sleeps.size(), 30u) << "paused for 30 sleeps";
+  EXPECT_EQ(held.shown_at.size(), shown) << "nothing presented while paused";
+  EXPECT_GE(held.sleeps.back() - held.sleeps.front(), 29 * (second / 60))
+      << "a frame a sleep";
+}
+
+TEST(ReplayWatch, EscapeEndsWithStatus0) {
+  Watching w(committed("round"));
+  push_key(SDLK_ESCAPE);
+  SDL_Event e;
+  try {
+    in_poll(&e);
+    ADD_FAILURE() << "Escape did not end the replay";
+  } catch (const harness::GameExit &end) {
+    EXPECT_EQ(end.status, 0);
+  }
+}
