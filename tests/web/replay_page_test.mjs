@@ -8,9 +8,7 @@
 // holding the frame, a replay file opened and saved, and a run recorded on
 // the page played back by the native game with the page's log.
 //   node replay_page_test.mjs <page directory> <native zarngolf> <coded round .zarnreplay> [chromium] [firefox] [webkit]
-import { spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launch, openPage, waitFor } from './browser.mjs';
@@ -18,6 +16,7 @@ import { check, expect, fail, finish, flips, shown } from './checks.mjs';
 import { launchFirefox } from './firefox.mjs';
 import { serve } from './serve.mjs';
 import { launchWebKit } from './webkit.mjs';
+import { nativeGame } from './native.mjs';
 
 const root = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const [pageDir, native, codedFile, ...chosen] = process.argv.slice(2);
@@ -31,30 +30,15 @@ const CODE = '1700001004';
 // may take many times that.
 const ROUND_MS = 240000;
 
-// The native game in a folder of its own with the pictures.
-function nativeGame(args, replay) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zarngolf-native-'));
-  try {
-    fs.mkdirSync(path.join(dir, 'images'));
-    for (const f of fs.readdirSync(path.join(root, 'images')))
-      if (f.endsWith('.bmp')) fs.copyFileSync(path.join(root, 'images', f), path.join(dir, 'images', f));
-    fs.writeFileSync(path.join(dir, 'run.zarnreplay'), replay);
-    const r = spawnSync(path.resolve(native), args.map((a) => (a === 'FILE' ? 'run.zarnreplay' : a)), {
-      cwd: dir, env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' },
-    });
-    return { status: r.status, stdout: String(r.stdout), stderr: String(r.stderr) };
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-}
+const nativeRun = (args, replay) => nativeGame(native, args, replay);
 
 const server = await serve(pageDir);
 const base = `http://127.0.0.1:${server.address().port}/`;
 const coded = fs.readFileSync(codedFile);
-const link = nativeGame(['--link', 'FILE', base], coded).stdout.trim();
+const link = nativeRun(['--link', 'FILE', base], coded).stdout.trim();
 const fragment = link.slice(base.length);
 // The round as the native game verifies it: "… N strokes, par P, net X, …".
-const verified = nativeGame(['--verify', 'FILE'], coded);
+const verified = nativeRun(['--verify', 'FILE'], coded);
 const round = /(\d+) strokes, par (\d+), net (-?\d+)/.exec(verified.stdout);
 // The recorded round's log, up to where the page's round ends.
 const roundLog = fs.readFileSync(path.join(root, 'tests', 'recordings', 'round', 'stdout'), 'latin1')
@@ -241,9 +225,9 @@ async function chromiumOnly(context) {
     const saving = page.waitForEvent('download');
     await page.click('#end .save');
     const bytes = fs.readFileSync(await (await saving).path());
-    const v = nativeGame(['--verify', 'FILE'], bytes);
+    const v = nativeRun(['--verify', 'FILE'], bytes);
     expect(v.status === 0, `--verify exit ${v.status}: ${v.stdout}${v.stderr}`);
-    const w = nativeGame(['--replay', 'FILE'], bytes);
+    const w = nativeRun(['--replay', 'FILE'], bytes);
     expect(w.status === 0, `--replay exit ${w.status}: ${w.stderr}`);
     const pageLog = log.join('\n') + '\n';
     expect(w.stdout === pageLog, `the native log differs:\n${w.stdout}\n-- the page's --\n${pageLog}`);

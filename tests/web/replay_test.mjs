@@ -17,6 +17,7 @@ import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { nativeGame } from './native.mjs';
 
 const root = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
 const args = process.argv.slice(2);
@@ -103,24 +104,7 @@ function playsBack(name, files, how) {
   report(`${name}: ${how}`, problems);
 }
 
-// The native game in a folder of its own with the pictures, FILE in `args`
-// the replay.
-function nativeRun(args, replayBytes) {
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'zarngolf-native-'));
-  try {
-    fs.mkdirSync(path.join(dir, 'images'));
-    for (const f of fs.readdirSync(path.join(root, 'images')))
-      if (f.endsWith('.bmp')) fs.copyFileSync(path.join(root, 'images', f), path.join(dir, 'images', f));
-    fs.writeFileSync(path.join(dir, 'run.zarnreplay'), replayBytes);
-    const r = spawnSync(path.resolve(native), args.map((a) => (a === 'FILE' ? 'run.zarnreplay' : a)), {
-      cwd: dir, env: { ...process.env, SDL_VIDEODRIVER: 'dummy', SDL_AUDIODRIVER: 'dummy' },
-    });
-    return { ...r, stdout: String(r.stdout), stderr: String(r.stderr),
-             wrote: fs.existsSync(path.join(dir, 'images', 'Zarn.cfg')) };
-  } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
-  }
-}
+const nativeRun = (args, replay) => nativeGame(native, args, replay);
 
 for (const name of names) {
   const script = recorded(name, 'script');
