@@ -171,6 +171,8 @@ void zarn_web_replay_bad(const char *why) {
     finish("none (the replay could not be read)");
 }
 void zarn_web_replay_watching(int, int) {}
+int zarn_web_frame_hashes() { return 0; } // kept here by sys_test.flip
+void zarn_web_frame_hash(const char *) {}
 // The first round's end: the link the page then offers.
 void zarn_web_replay_run(const char *fragment, const void *, int) {
   if (!exists("/out/round-link"))

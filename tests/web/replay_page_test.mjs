@@ -44,6 +44,18 @@ const round = /(\d+) strokes, par (\d+), net (-?\d+)/.exec(verified.stdout);
 const roundLog = fs.readFileSync(path.join(root, 'tests', 'recordings', 'round', 'stdout'), 'latin1')
   .split('\n').filter((l) => l);
 const roundEnd = roundLog.indexOf('HOLENO : 10');
+const roundFrames = fs.readFileSync(path.join(root, 'tests', 'recordings', 'round', 'frames'), 'latin1');
+// Before the page's own scripts: the game then keeps each presentation's
+// hash (WebKit's proxy sets it in its own script).
+const keepFrames = () => { window.zarnFrameHashes = []; };
+// The frames the page presented, against the recorded round's.
+async function sameFrames(tab) {
+  const got = await tab.evaluate(() => window.zarnFrameHashes);
+  const want = roundFrames.split('\n').filter((l) => l);
+  const at = want.findIndex((h, i) => got[i] !== h);
+  expect(at < 0 && got.length === want.length,
+    `${got.length} frames, ${want.length} recorded; the first to differ is frame ${at + 1}`);
+}
 
 console.log(`the replay link of a nine-hole round on the course ${CODE}: ${link.length} characters ` +
   `(${fragment.length - '#replay='.length} of payload)`);
@@ -114,6 +126,7 @@ async function engineChecks(tab, open) {
     expect(said.includes('The replay is over.') && said.includes(`Play course ${CODE}`), `the end says "${said}"`);
     const log = await logSince(tab, from);
     expect(log.join('\n') === roundLog.join('\n'), "the whole log is not the recorded round's");
+    await sameFrames(tab);
   });
   await check(`${L}a broken link is named on the page, and the game starts as usual`, async () => {
     const t = await open(`${base}#replay=AQ`);
@@ -146,6 +159,20 @@ async function engine(name, launcher, body) {
 // Chromium: the controls by mouse, keys and touch; the pause; files; a run
 // recorded on the page played natively.
 async function chromiumOnly(context) {
+  await check('a replay recorded natively (tests/replays/round.zarnreplay) plays with its log and frames', async () => {
+    const committed = fs.readFileSync(path.join(root, 'tests', 'replays', 'round.zarnreplay'));
+    const address = nativeRun(['--link', 'FILE', base], committed).stdout.trim();
+    const { page, tab } = await openPage(context);
+    await page.addInitScript(keepFrames);
+    await page.goto(address);
+    await waitFor('the first frame', async () => (await flips(tab)) >= 1);
+    await page.keyboard.press('0');
+    await waitFor("the replay's end", () => visible(tab, '#end'), ROUND_MS);
+    const log = await tab.lines();
+    expect(log.join('\n') === roundLog.join('\n'), "the log is not the recorded round's");
+    await sameFrames(tab);
+    await page.close();
+  });
   await check('the watch controls by mouse and keys; the pause holds the frame', async () => {
     const { page, tab } = await openPage(context);
     await page.goto(base + fragment);
@@ -240,6 +267,7 @@ try {
     await engine('Chromium', () => launch(), async (b) => {
       const open = async (url) => {
         const { page, tab } = await openPage(b.context);
+        await page.addInitScript(keepFrames);
         await page.goto(url);
         return tab;
       };
@@ -250,7 +278,7 @@ try {
   if (engines.includes('firefox')) {
     await engine('Firefox', () => launchFirefox(), async (firefox) => {
       const open = async (url) => {
-        const t = await firefox.open(url);
+        const t = await firefox.open(url, keepFrames);
         t.label = 'Firefox';
         return t;
       };

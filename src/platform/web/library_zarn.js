@@ -232,6 +232,15 @@ mergeInto(LibraryManager.library, {
                              net: shots - handicap });
   },
 
+  // For the page's checks: whether they keep each presentation's hash (in
+  // window.zarnFrameHashes, set before the page loads), and one more.
+  zarn_web_frame_hashes: function () {
+    return Array.isArray(window.zarnFrameHashes) ? 1 : 0;
+  },
+  zarn_web_frame_hash: function (hex) {
+    window.zarnFrameHashes.push(UTF8ToString(hex));
+  },
+
   // The replay played to its end: its course's name ('' for a run on the
   // clock's seconds), and where it stopped matching its own results ('').
   zarn_web_replay_over: function (course, differs) {

@@ -8,6 +8,7 @@
 
 #include <emscripten.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -30,6 +31,8 @@ void zarn_web_replay_round(int shots, int par, int handicap);
 void zarn_web_replay_over(const char *course, const char *differs);
 int zarn_web_next();
 int zarn_web_wait();
+int zarn_web_frame_hashes();
+void zarn_web_frame_hash(const char *hex);
 }
 
 namespace {
@@ -185,6 +188,29 @@ bool replay_web_over(int) {
   std::string differs = replay_first_difference(r.results, replay_played());
   zarn_web_replay_over(name.c_str(), differs.c_str());
   return true;
+}
+
+void replay_web_presented(const SDL_Surface *s) {
+  static int wanted = -1;
+  if (wanted < 0)
+    wanted = zarn_web_frame_hashes();
+  if (!wanted)
+    return;
+  // FNV-1a over the 16-bit pixels, low byte first, as the recorded rounds
+  // keep their frames.
+  uint64_t h = 0xcbf29ce484222325ULL;
+  for (int y = 0; y < s->h; y++) {
+    const auto *row = reinterpret_cast<const Uint16 *>(
+        static_cast<const Uint8 *>(s->pixels) + y * s->pitch);
+    for (int x = 0; x < s->w; x++)
+      for (unsigned byte : {row[x] & 0xffu, row[x] >> 8u}) {
+        h ^= byte;
+        h *= 0x100000001b3ULL;
+      }
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(h));
+  zarn_web_frame_hash(hex);
 }
 
 void replay_web_ends_itself() {

@@ -28,3 +28,5 @@ bool replay_web_over(int status);
 // Playing back a run that ended itself after the hand-over came back: the
 // game says its last words and returns; the page hears of it after.
 void replay_web_ends_itself();
+// For the page's checks: each presentation's hash, when the page asks.
+void replay_web_presented(const SDL_Surface *s);

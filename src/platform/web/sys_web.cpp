@@ -305,6 +305,7 @@ void vid_flip(SDL_Surface *s) {
     emscripten_sleep(0);
   presented_since_idle = true;
   replay_presented();
+  replay_web_presented(s);
   if (sys_test.flip)
     sys_test.flip(s);
 }
