@@ -203,7 +203,7 @@ void replay_web_presented(const SDL_Surface *s) {
     const auto *row = reinterpret_cast<const Uint16 *>(
         static_cast<const Uint8 *>(s->pixels) + y * s->pitch);
     for (int x = 0; x < s->w; x++)
-      for (unsigned byte : {row[x] & 0xffu, row[x] >> 8u}) {
+      for (unsigned byte : {row[x] & 0xffu, row[x] >> 8u & 0xffu}) {
         h ^= byte;
         h *= 0x100000001b3ULL;
       }
