@@ -37,6 +37,7 @@
 #include "harness.h"
 #include "platform.h"
 #include "recording.h"
+#include "sys_replay.h"
 
 int game_main(int argc, char *argv[]); // the game's main(), renamed
 
@@ -64,6 +65,11 @@ bool exists(const char *path) {
 // program.
 [[noreturn]] void finish(const std::string &status) {
   std::fflush(stdout);
+  // A playback: where it stopped matching its recorded results, if it did.
+  if (replay_now() == replay_mode::watch && !replay_current().no_results)
+    recording::spill(
+        "/out/over",
+        replay_first_difference(replay_current().results, replay_played()));
   recording::spill("/out/frames", recording::format_hashes(hashes));
   recording::spill("/out/ending",
                    "status " + status + "\nhandover " + handover + "\n");

@@ -185,7 +185,9 @@ bool replay_web_over(int) {
   std::string name;
   if (r.coded)
     name = course_name(course_code{r.code, r.code_day});
-  std::string differs = replay_first_difference(r.results, replay_played());
+  // A link carries no results to compare with.
+  std::string differs =
+      r.no_results ? "" : replay_first_difference(r.results, replay_played());
   zarn_web_replay_over(name.c_str(), differs.c_str());
   return true;
 }
