@@ -76,7 +76,7 @@ case "$what" in
     # and the log that the page must match.
     bash scripts/deps.sh
     cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >&2
-    cmake --build build -j"$jobs" --target zarn_web_reference >&2
+    cmake --build build -j"$jobs" --target zarn_web_reference zarngolf >&2
     mkdir -p build-web/reference
     SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy \
       build/tests/zarn_web_reference 1700000000 build-web/reference
@@ -87,9 +87,12 @@ case "$what" in
     cmake --build build-web -j"$jobs" >&2
     cmp build-web/sw.js.before "$page/sw.js" || { echo "zarngolf: the page differs when linked again" >&2; exit 1; }
     rm build-web/sw.js.before
-    # The recorded rounds, replayed by the browser build's game under node.
+    # The recorded rounds, replayed by the browser build's game under node,
+    # and their replays as the page records them, played back on the page
+    # and natively; the round on a course code recorded for the engines.
     cmake --build build-web -j"$jobs" --target zarn_web_replay >&2
-    node tests/web/replay_test.mjs build-web/tests/web/zarn_web_replay.js
+    node tests/web/replay_test.mjs build-web/tests/web/zarn_web_replay.js \
+      --native build/zarngolf --coded build-web/round-coded.zarnreplay
     # The course 2026-12-15 (?course=2026-12-15) is the clock's 1797292800
     # for its first hole: the native game on that clock, without a code.
     mkdir -p build-web/reference-course
@@ -99,6 +102,8 @@ case "$what" in
       node tests/web/web_test.mjs "$page" build-web/reference build-web/screenshot.png build-web/phone.png
     node tests/web/engines_test.mjs "$page" build-web/reference
     node tests/web/worker_test.mjs "$page" build-web/reference
+    # Replays on the page in the three engines.
+    node tests/web/replay_page_test.mjs "$page" build/zarngolf build-web/round-coded.zarnreplay
     # The zip: the same bytes again from a copy of the page elsewhere, with
     # other file times, another mask and another time zone; then unpacked,
     # it plays at a subpath of a site.

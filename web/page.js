@@ -10,6 +10,13 @@
   var buttons = controls.querySelectorAll('button');
   var touch = matchMedia('(pointer: coarse)');
   var ended = false;
+  // A replay given to the page (the address's #replay=, or a file just
+  // opened) is watched: its controls show from the start, in place of the
+  // console's.
+  var watching = location.hash.indexOf('#replay=') === 0;
+  try { watching = watching || sessionStorage.getItem('zarngolf-replay-file') !== null; } catch (e) { /* none */ }
+  var watchBar = document.getElementById('watch');
+  watchBar.hidden = !watching;
 
   // Where each control sits, in CSS pixels: [left, top, width] by its
   // console name; all are `size` high.
@@ -55,7 +62,7 @@
   function fit() {
     var dpr = window.devicePixelRatio || 1;
     var w = window.innerWidth, h = window.innerHeight;
-    var on = touch.matches && !ended;
+    var on = touch.matches && !ended && !watching;
     controls.hidden = !on;
     document.body.classList.toggle('touch', on);
     var k, s = 44, upright = h >= w;
@@ -160,6 +167,7 @@
   // Play again: a new build the service worker has waiting takes over now,
   // between two games, and the page loads afresh from it.
   document.getElementById('again').addEventListener('click', function () {
+    if (playNext !== null) history.replaceState(null, '', base + playNext);
     var sw = navigator.serviceWorker;
     if (!sw || !sw.controller) return location.reload();
     sw.getRegistration().then(function (r) {
@@ -199,6 +207,8 @@
     playing.hidden = false;
   }
   function onRound(r) {
+    coded = true;
+    document.getElementById('share').hidden = false;
     var said = r.shots + ' strokes, par ' + r.par + ', net ' + r.net;
     document.getElementById('result-text').textContent =
       'Round over on ' + courseWords(r.course) + ': ' + said + '.';
@@ -236,6 +246,119 @@
     result.hidden = true;
   });
 
+  // Replays. Every run is recorded; at a round's end (and the run's) the
+  // page has it as the fragment of an address that plays it and as a file.
+  // "Watch again" loads the page at that address; the link is the same
+  // address to copy; "Save replay" downloads the file; "Open a replay…"
+  // takes a file and loads the page to play it. The game reads both, the
+  // page only carries their bytes.
+  var base = location.origin + location.pathname;
+  var replayLink = document.getElementById('replay-link');
+  var note = document.getElementById('replay-note');
+  var run = null;
+  var coded = false; // the round over was on a course code (Share is shown)
+  function showReplay(yes) {
+    var parts = document.querySelectorAll('.replay');
+    for (var i = 0; i < parts.length; i++) parts[i].hidden = !yes;
+  }
+  function load(address) {
+    history.replaceState(null, '', address);
+    location.reload();
+  }
+  function watchAgain() { if (run) load(base + run.fragment); }
+  function save() {
+    if (!run) return;
+    var a = document.createElement('a');
+    a.href = URL.createObjectURL(new Blob([run.bytes], { type: 'application/x-zarngolf-replay' }));
+    a.download = 'zarngolf.zarnreplay';
+    document.body.appendChild(a);
+    a.click();
+    a.remove();
+    setTimeout(function () { URL.revokeObjectURL(a.href); }, 60000);
+  }
+  var buttonsOf = function (c) { return document.querySelectorAll(c); };
+  [['.watch-again', watchAgain], ['.save', save]].forEach(function (b) {
+    var all = buttonsOf(b[0]);
+    for (var i = 0; i < all.length; i++) all[i].addEventListener('click', b[1]);
+  });
+  function onReplay(r) {
+    run = r;
+    replayLink.href = base + r.fragment;
+    showReplay(true);
+  }
+  function onReplayRound(r) {
+    var share = document.getElementById('share');
+    share.hidden = !coded;
+    if (!coded) {
+      document.getElementById('result-text').textContent =
+        'Round over: ' + r.shots + ' strokes, par ' + r.par + ', net ' + r.net + '.';
+      shared.textContent = '';
+      result.hidden = false;
+    }
+    coded = false;
+  }
+  // A link or a file that cannot be played: one line, and the game starts
+  // as usual.
+  function onReplayBad(why) {
+    watching = false;
+    watchBar.hidden = true;
+    note.textContent = 'This replay cannot be played: ' + why + '.';
+    note.hidden = false;
+    fit();
+  }
+  var pause = document.getElementById('watch-pause');
+  var speeds = watchBar.querySelectorAll('[data-speed]');
+  function onWatch(w) {
+    pause.setAttribute('aria-pressed', String(w.paused));
+    pause.textContent = w.paused ? 'Go on' : 'Pause';
+    for (var i = 0; i < speeds.length; i++)
+      speeds[i].setAttribute('aria-pressed',
+        String(Number(speeds[i].dataset.speed) === (w.speed || 16)));
+  }
+  function watchControl(code) {
+    if (window.Module && Module.zarnWatch) Module.zarnWatch(code);
+  }
+  pause.addEventListener('click', function () { watchControl(0); });
+  document.getElementById('watch-stop').addEventListener('click', function () { watchControl(27); });
+  for (var sp = 0; sp < speeds.length; sp++)
+    speeds[sp].addEventListener('click', function () { watchControl(Number(this.dataset.speed)); });
+  // The replay has played: what became of it, and the course to play.
+  var playNext = null;
+  function onReplayOver(r) {
+    over();
+    watchBar.hidden = true;
+    document.getElementById('end-text').textContent = r.differs
+      ? 'The replay stopped matching its own results at ' + r.differs + '.'
+      : 'The replay is over.';
+    var again = document.getElementById('again');
+    again.textContent = r.course ? 'Play ' + courseWords(r.course) : 'Play';
+    playNext = r.course ? '?course=' + encodeURIComponent(r.course) : '';
+    document.getElementById('end').hidden = false;
+    again.focus();
+  }
+  // A replay's address opened over this page plays it.
+  window.addEventListener('hashchange', function () {
+    if (location.hash.indexOf('#replay=') === 0) location.reload();
+  });
+  var picker = document.getElementById('open-file');
+  document.getElementById('open').addEventListener('click', function () { picker.click(); });
+  picker.addEventListener('change', function () {
+    var f = picker.files && picker.files[0];
+    if (!f) return;
+    f.arrayBuffer().then(function (b) {
+      var bytes = new Uint8Array(b), text = '';
+      for (var i = 0; i < bytes.length; i += 8192)
+        text += String.fromCharCode.apply(null, bytes.subarray(i, i + 8192));
+      try {
+        sessionStorage.setItem('zarngolf-replay-file', text);
+      } catch (e) {
+        showError('zarngolf: cannot keep the replay ' + f.name + ': ' + e.message);
+        return;
+      }
+      load(base);
+    });
+  });
+
   function over() {
     ended = true;
     canvas.hidden = true;
@@ -251,6 +374,11 @@
     onFatal: over,
     onCourse: onCourse,
     onRound: onRound,
+    onReplay: onReplay,
+    onReplayRound: onReplayRound,
+    onReplayBad: onReplayBad,
+    onReplayOver: onReplayOver,
+    onWatch: onWatch,
     onEnd: function () {
       over();
       document.getElementById('end').hidden = false;

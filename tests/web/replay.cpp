@@ -10,14 +10,25 @@
 //   node zarn_web_replay.js      (in a folder holding the recording's script)
 // Afterwards the folder holds what the run left: `stdout` (the game's
 // standard output), `handicap` (images/Zarn.cfg, if the game made one),
-// `frames` (one FNV-1a hash per presentation, as tests/recordings/*/frames)
-// and `ending` (the exit status and the hand-over asked for).
+// `frames` (one FNV-1a hash per presentation, as tests/recordings/*/frames),
+// `ending` (the exit status and the hand-over asked for), `replay` (the
+// run as the page recorded it, a .zarnreplay file) and `round-link` (the
+// first round's, as the page links it at its end). A file `course` in the
+// folder plays the script on that course code, as ?course= does.
+//
+// A folder holding `given` (a replay file, as opened on the page) or `link`
+// (an address with #replay=) plays that replay back as the page does (the
+// script, if there is one too, plays only if the replay cannot be read), at 1x
+// on the game's own clock; `over` then holds where it stopped matching its
+// results (empty when it matched all), or `bad` why it could not be read.
 // tests/web/replay_test.mjs compares them with the recording.
 #include <emscripten.h>
+#include <sys/stat.h>
 #include <sys/time.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <stdexcept>
 #include <string>
@@ -26,6 +37,7 @@
 #include "harness.h"
 #include "platform.h"
 #include "recording.h"
+#include "sys_replay.h"
 
 int game_main(int argc, char *argv[]); // the game's main(), renamed
 
@@ -40,11 +52,24 @@ double now_ms = 0;     // the game's clock, moved on by its sleeps alone
 std::deque<int> queue; // console buttons pressed, for zarn_web_next
 std::vector<uint64_t> hashes;
 std::string handover = "none";
+// The replay given to play back (kind 1 a link, 2 a file), or none.
+int given_kind = 0;
+std::string given;
+
+bool exists(const char *path) {
+  struct stat st;
+  return stat(path, &st) == 0;
+}
 
 // Writes what the run left behind into the folder it runs in, and ends the
 // program.
 [[noreturn]] void finish(const std::string &status) {
   std::fflush(stdout);
+  // A playback: where it stopped matching its recorded results, if it did.
+  if (replay_now() == replay_mode::watch && !replay_current().no_results)
+    recording::spill(
+        "/out/over",
+        replay_first_difference(replay_current().results, replay_played()));
   recording::spill("/out/frames", recording::format_hashes(hashes));
   recording::spill("/out/ending",
                    "status " + status + "\nhandover " + handover + "\n");
@@ -54,6 +79,8 @@ std::string handover = "none";
     FS.writeFile('/out/stdout', FS.readFile('/stdout'));
     if (FS.analyzePath('/images/Zarn.cfg').exists)
       FS.writeFile('/out/handicap', FS.readFile('/images/Zarn.cfg'));
+    if (FS.analyzePath('/run.zarnreplay').exists)
+      FS.writeFile('/out/replay', FS.readFile('/run.zarnreplay'));
   });
   std::exit(0);
 }
@@ -123,10 +150,45 @@ int zarn_web_next() {
   return 3 * 65536 + button; // a console button, as the page's controls press
 }
 void zarn_web_end() { finish("none (the page's end screen)"); }
-// No course code in an address: the rounds play on the script's clock.
-int zarn_web_course(char *, int) { return -1; }
+// The course code in the folder's `course`, as if in the address; else the
+// rounds play on the script's clock.
+int zarn_web_course(char *text, int size) {
+  if (!exists("/out/course"))
+    return -1;
+  std::string code = recording::slurp("/out/course");
+  code = code.substr(0, code.find('\n'));
+  std::snprintf(text, static_cast<size_t>(size), "%s", code.c_str());
+  return static_cast<int>(code.size());
+}
 void zarn_web_playing(const char *) {}
 void zarn_web_round(const char *, int, int, int) {}
+// The replay the folder gives, as the page gives one.
+int zarn_web_replay_given(void **data, int *len) {
+  if (!given_kind)
+    return 0;
+  *data = std::malloc(given.size() + 1);
+  std::memcpy(*data, given.data(), given.size());
+  *len = static_cast<int>(given.size());
+  return given_kind;
+}
+void zarn_web_replay_bad(const char *why) {
+  recording::spill("/out/bad", std::string(why) + "\n");
+  // With no script, nobody would press anything.
+  if (steps.empty())
+    finish("none (the replay could not be read)");
+}
+void zarn_web_replay_watching(int, int) {}
+int zarn_web_frame_hashes() { return 0; } // kept here by sys_test.flip
+void zarn_web_frame_hash(const char *) {}
+// The first round's end: the link the page then offers.
+void zarn_web_replay_run(const char *fragment, const void *, int) {
+  if (!exists("/out/round-link"))
+    recording::spill("/out/round-link", fragment);
+}
+void zarn_web_replay_round(int, int, int) {}
+void zarn_web_replay_over(const char *, const char *differs) {
+  recording::spill("/out/over", differs);
+}
 void zarn_web_fatal(const char *text) {
   std::fprintf(stderr, "zarn_web_replay: fatal: %s", text);
   finish("fatal");
@@ -149,18 +211,27 @@ int main() {
     FS.mkdir('/out');
     FS.mount(NODEFS, {root : '.'}, '/out');
   });
-  steps = recording::parse(recording::slurp("/out/script"));
-  if (steps.empty() || !steps.front().clock) {
-    std::fprintf(stderr, "zarn_web_replay: a script starts with its clock\n");
-    return 2;
+  if (exists("/out/given") || exists("/out/link")) {
+    given_kind = exists("/out/link") ? 1 : 2;
+    given = recording::slurp(given_kind == 1 ? "/out/link" : "/out/given");
   }
-  clock_now = *steps.front().clock;
+  // A script beside a replay plays if the replay cannot be read.
+  if (exists("/out/script")) {
+    steps = recording::parse(recording::slurp("/out/script"));
+    if (steps.empty() || !steps.front().clock) {
+      std::fprintf(stderr, "zarn_web_replay: a script starts with its clock\n");
+      return 2;
+    }
+    clock_now = *steps.front().clock;
+  }
   // The game's log, byte for byte (the page has it line by line).
   if (!std::freopen("/stdout", "w", stdout)) {
     std::fprintf(stderr, "zarn_web_replay: cannot capture the log\n");
     return 1;
   }
-  sys_test.poll = on_poll;
+  // A replay plays itself: no script to hand out.
+  if (!steps.empty())
+    sys_test.poll = on_poll;
   sys_test.flip = on_flip;
   sys_test.exit = on_exit;
   sys_test.handover = on_handover;

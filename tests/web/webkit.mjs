@@ -16,6 +16,7 @@ const MINIBROWSER = ['/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
 // The console's log lines and the page's errors, kept from the first line on.
 const PROBE = `<script>
 window.zarnTest = { log: [], errors: [] };
+window.zarnFrameHashes = []; // the game keeps each presentation's hash here
 (function () {
   var log = console.log, error = console.error;
   var text = function (a) { return Array.prototype.join.call(a, ' '); };
@@ -107,7 +108,7 @@ export async function launchWebKit(upstream) {
     return {
       async open(url) {
         const u = new URL(url);
-        await session('POST', '/url', { url: proxied + u.pathname + u.search });
+        await session('POST', '/url', { url: proxied + u.pathname + u.search + u.hash });
         return webkitTab(session);
       },
       close,

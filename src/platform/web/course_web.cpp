@@ -1,10 +1,9 @@
 // The page's side of course codes: the code from the page's address
 // (?course=2026-12-15, ?course=today), and at the end of a round played on
 // one, the course and the result for the page to show and share. The result
-// is read from the game's own totals once the ninth hole is holed (its
-// leaderboard is up: `holeno` has gone on to 10, the totals are the round's
-// and the handicap is still the one the round was played with); nothing of
-// the game is changed.
+// is read from the game's own totals once the ninth hole's leaderboard is
+// up (its score entered, the totals the round's, the handicap still the one
+// the round was played with); nothing of the game is changed.
 #include "course_web.h"
 
 #include <cstdio>
@@ -27,6 +26,12 @@ bool told; // the round's result has gone to the page
 } // namespace
 
 void course_web_start() {
+  // A replay given to the page plays the course it was recorded on.
+  if (const course_code *c = course_playing()) {
+    told = false;
+    zarn_web_playing(course_name(*c).c_str());
+    return;
+  }
   char text[64];
   int n = zarn_web_course(text, sizeof text);
   if (n < 0)
@@ -50,8 +55,14 @@ void course_web_start() {
             text, why.c_str());
 }
 
+bool course_web_round_over() {
+  // The holing box already counts hole 10 while the totals are still the
+  // eighth hole's; the leaderboard enters the ninth's score, then adds up.
+  return holeno == 10 && course[8].shots != 0;
+}
+
 void course_web_watch() {
-  if (!course_playing() || holeno != 10) {
+  if (!course_playing() || !course_web_round_over()) {
     told = false;
     return;
   }

@@ -8,3 +8,6 @@ void course_web_start();
 // At every poll: tells the page the round's result when its last hole is
 // holed, once a round.
 void course_web_watch();
+
+// Whether the round's last leaderboard is up, its totals the round's.
+bool course_web_round_over();

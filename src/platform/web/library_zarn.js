@@ -183,4 +183,80 @@ mergeInto(LibraryManager.library, {
   zarn_web_fatal: function (text) {
     if (Module.onFatal) Module.onFatal(UTF8ToString(text));
   },
+
+  // Replays (replay_web.cpp). The replay the page was given, for the game
+  // to read: a file opened on the page (kept for the load that follows
+  // the choice) or else the address's fragment #replay=…; its bytes into
+  // memory at *data (the game frees them), their count at *len. Returns 2
+  // for a file, 1 for a link, 0 for none.
+  zarn_web_replay_given__deps: ['malloc'],
+  zarn_web_replay_given: function (data, len) {
+    var bytes = null, kind = 0;
+    var file = null;
+    try {
+      file = sessionStorage.getItem('zarngolf-replay-file');
+      sessionStorage.removeItem('zarngolf-replay-file');
+    } catch (e) { /* no storage: no file */ }
+    if (file !== null) {
+      kind = 2;
+      bytes = new Uint8Array(file.length);
+      for (var i = 0; i < file.length; i++) bytes[i] = file.charCodeAt(i) & 255;
+    } else if (location.hash.indexOf('#replay=') === 0) {
+      kind = 1;
+      bytes = new TextEncoder().encode(location.hash);
+    }
+    if (!kind) return 0;
+    var p = _malloc(bytes.length + 1);
+    HEAPU8.set(bytes, p);
+    HEAP32[data >> 2] = p;
+    HEAP32[len >> 2] = bytes.length;
+    return kind;
+  },
+
+  // The replay given could not be read: `why`, in one line.
+  zarn_web_replay_bad: function (why) {
+    if (Module.onReplayBad) Module.onReplayBad(UTF8ToString(why));
+  },
+
+  // Watching a replay: the speed (1, 2, 4, 8; 0 the fastest) and whether
+  // it is paused. Module.zarnWatch(code) sends the page's watch controls:
+  // 0 pause or go on, 1 2 4 8 a speed, 16 the fastest, 27 stop.
+  zarn_web_replay_watching__deps: ['$ZARN'],
+  zarn_web_replay_watching: function (speed, paused) {
+    Module.zarnWatch = function (code) { ZARN.push(4, code); };
+    if (Module.onWatch) Module.onWatch({ speed: speed, paused: !!paused });
+  },
+
+  // The run so far (or the replay being watched): the address's fragment
+  // that plays it, and the file's bytes.
+  zarn_web_replay_run: function (fragment, bytes, len) {
+    var run = { fragment: UTF8ToString(fragment),
+                bytes: HEAPU8.slice(bytes, bytes + len) };
+    Module.zarnReplay = run;
+    if (Module.onReplay) Module.onReplay(run);
+  },
+
+  // A round is over: its strokes, par and the handicap it was played with.
+  zarn_web_replay_round: function (shots, par, handicap) {
+    if (Module.onReplayRound)
+      Module.onReplayRound({ shots: shots, par: par, handicap: handicap,
+                             net: shots - handicap });
+  },
+
+  // For the page's checks: whether they keep each presentation's hash (in
+  // window.zarnFrameHashes, set before the page loads), and one more.
+  zarn_web_frame_hashes: function () {
+    return Array.isArray(window.zarnFrameHashes) ? 1 : 0;
+  },
+  zarn_web_frame_hash: function (hex) {
+    window.zarnFrameHashes.push(UTF8ToString(hex));
+  },
+
+  // The replay played to its end: its course's name ('' for a run on the
+  // clock's seconds), and where it stopped matching its own results ('').
+  zarn_web_replay_over: function (course, differs) {
+    if (Module.onReplayOver)
+      Module.onReplayOver({ course: UTF8ToString(course),
+                            differs: UTF8ToString(differs) });
+  },
 });

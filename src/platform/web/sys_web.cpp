@@ -21,6 +21,8 @@
 #include "course_web.h"
 #include "in_keys.h"
 #include "in_pads.h"
+#include "replay_web.h"
+#include "sys_replay.h"
 
 sys_hooks sys_test;
 
@@ -55,6 +57,9 @@ bool idled;
 bool still;
 // Whether the next poll starts a pass of a waiting loop.
 bool pass_start = true;
+// When the game last gave the browser its time, watching a replay as fast
+// as the machine goes.
+double gave_way;
 // The clock the page's address fixed for tests, or below zero.
 double test_clock = -1;
 // The display as the canvas takes it: RGBA, 8 bits a channel.
@@ -142,6 +147,25 @@ void idle() {
   if (wake < now + 1)
     wake = now + 1;
   sleep_until(wake);
+}
+
+// Watching a replay as fast as the machine goes: the browser gets its time
+// once a display frame, enough to paint and take the watch controls.
+void give_way() {
+  if (clock_ms() - gave_way < frame_ms)
+    return;
+  emscripten_sleep(0);
+  gave_way = clock_ms();
+}
+
+// Watching, a prompt that only waits: its press comes from the replay at the
+// next poll, a frame of the watching speed later (none at the fastest).
+void watch_idle() {
+  double tick = replay_web_frame_ms(frame_ms);
+  if (tick == 0)
+    give_way();
+  else
+    sleep_until(clock_ms() + tick);
 }
 
 // Puts what changed on the display since the last presentation on the
@@ -240,7 +264,11 @@ SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags) {
     sys_fatal("zarngolf: cannot set the %dx%d video mode: %s\n", width, height,
               SDL_GetError());
   test_clock = zarn_web_start(width, height);
+  // A replay given to the page plays its own course; the run is recorded
+  // from here (nothing of it has been read or seeded yet).
+  replay_web_start();
   course_web_start();
+  replay_begin();
   // The page's on-screen buttons go by the console's names.
   for (const in_key &k : in_keytable)
     zarn_web_button(k.console, k.button);
@@ -259,9 +287,12 @@ void vid_flip(SDL_Surface *s) {
   // afresh: the screen that answers a press does not wait for a tick of a
   // schedule nobody watched.
   double now = clock_ms();
-  double next = due + frame_ms;
+  // A replay watched at N times goes N times faster; at the fastest it
+  // keeps no schedule.
+  double tick = replay_web_frame_ms(frame_ms);
+  double next = due + tick;
   bool slept = false;
-  bool fresh = due < 0 || idled || now > next + 60 * frame_ms;
+  bool fresh = due < 0 || idled || tick == 0 || now > next + 60 * tick;
   if (fresh) {
     due = now;
   } else {
@@ -275,9 +306,13 @@ void vid_flip(SDL_Surface *s) {
   present(s);
   // Every presentation returns to the browser at least once, or a game that
   // runs behind its schedule would never let the page paint or take keys.
-  if (!slept)
+  if (!slept && tick == 0)
+    give_way();
+  else if (!slept)
     emscripten_sleep(0);
   presented_since_idle = true;
+  replay_presented();
+  replay_web_presented(s);
   if (sys_test.flip)
     sys_test.flip(s);
 }
@@ -286,9 +321,22 @@ int in_poll(SDL_Event *event) {
   if (sys_test.poll)
     sys_test.poll(pass_start);
   course_web_watch();
+  if (replay_web_watching()) {
+    // The replay's presses; the page's input is the watch controls.
+    int got = replay_web_poll(event);
+    replay_web_round();
+    if (!got && !presented_since_idle && pass_start)
+      watch_idle();
+    if (!got)
+      presented_since_idle = false;
+    pass_start = !got;
+    return got;
+  }
   for (;;) {
     int e = zarn_web_next();
     if (!e) {
+      replay_empty_poll();
+      replay_web_round();
       // A prompt that only waits gives the browser its time; a loop that
       // presents every pass already does in its presentations. The empty
       // poll that ends a pass with presses in it does not wait: the prompt
@@ -324,6 +372,9 @@ int in_poll(SDL_Event *event) {
     pass_start = false;
     still = false;
     *event = ev;
+    if (ev.type == SDL_JOYBUTTONDOWN)
+      replay_pressed(ev.jbutton.button);
+    replay_web_round();
     return 1;
   }
 }
@@ -332,19 +383,28 @@ void sys_handover(const char *dir, const char *path) {
   // The console's menu would replace the game's process; here the page
   // shows its own end screen and the game is over.
   std::fflush(stdout);
+  // A replay played back ends as the recorded run did, never here.
+  if (replay_handover()) {
+    replay_web_ends_itself();
+    return;
+  }
   if (sys_test.handover) {
     char *const argv[] = {const_cast<char *>(path), nullptr};
     sys_test.handover(dir, path, argv);
+    replay_handover_returned();
     return;
   }
+  replay_web_over(0);
   zarn_web_end();
   stop();
 }
 
 void sys_exit(int status) {
+  status = replay_exit(status);
   if (sys_test.exit)
     sys_test.exit(status);
-  if (status == 0)
+  // A replay's end is the page's to show; a run's end screen offers it.
+  if (!replay_web_over(status) && status == 0)
     zarn_web_end();
   stop();
 }

@@ -1,0 +1,296 @@
+// Replays on the page, in Chromium, Firefox and WebKit: a nine-hole round on
+// a course code, recorded by the page's platform and linked by the native
+// game (--link), played from its link up to the round's end (the result as
+// the native game's --verify gives it, Share's text and link, the link to
+// the replay), "Watch again" playing it once more, then to the replay's end
+// and its offer of the same course; a broken link named on the page. In
+// Chromium also: the watch controls by mouse, keys and touch, the pause
+// holding the frame, a replay file opened and saved, and a run recorded on
+// the page played back by the native game with the page's log.
+//   node replay_page_test.mjs <page directory> <native zarngolf> <coded round .zarnreplay> [chromium] [firefox] [webkit]
+import fs from 'node:fs';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launch, openPage, waitFor } from './browser.mjs';
+import { check, expect, fail, finish, flips, shown } from './checks.mjs';
+import { launchFirefox } from './firefox.mjs';
+import { serve } from './serve.mjs';
+import { launchWebKit } from './webkit.mjs';
+import { nativeGame } from './native.mjs';
+
+const root = path.join(path.dirname(fileURLToPath(import.meta.url)), '..', '..');
+const [pageDir, native, codedFile, ...chosen] = process.argv.slice(2);
+if (!pageDir || !native || !codedFile) {
+  console.error('usage: node replay_page_test.mjs <page directory> <native zarngolf> <coded .zarnreplay> [engines]');
+  process.exit(2);
+}
+const engines = chosen.length ? chosen : ['chromium', 'firefox', 'webkit'];
+const CODE = '1700001004';
+// A whole round at the fastest speed takes a few seconds; a loaded machine
+// may take many times that.
+const ROUND_MS = 240000;
+
+const nativeRun = (args, replay) => nativeGame(native, args, replay);
+
+const server = await serve(pageDir);
+const base = `http://127.0.0.1:${server.address().port}/`;
+const coded = fs.readFileSync(codedFile);
+const link = nativeRun(['--link', 'FILE', base], coded).stdout.trim();
+const fragment = link.slice(base.length);
+// The round as the native game verifies it: "… N strokes, par P, net X, …".
+const verified = nativeRun(['--verify', 'FILE'], coded);
+const round = /(\d+) strokes, par (\d+), net (-?\d+)/.exec(verified.stdout);
+// The recorded round's log, up to where the page's round ends.
+const roundLog = fs.readFileSync(path.join(root, 'tests', 'recordings', 'round', 'stdout'), 'latin1')
+  .split('\n').filter((l) => l);
+const roundEnd = roundLog.indexOf('HOLENO : 10');
+const roundFrames = fs.readFileSync(path.join(root, 'tests', 'recordings', 'round', 'frames'), 'latin1');
+// Before the page's own scripts: the game then keeps each presentation's
+// hash (WebKit's proxy sets it in its own script).
+const keepFrames = () => { window.zarnFrameHashes = []; };
+// The frames the page presented, against the recorded round's.
+async function sameFrames(tab) {
+  const got = await tab.evaluate(() => window.zarnFrameHashes);
+  const want = roundFrames.split('\n').filter((l) => l);
+  const at = want.findIndex((h, i) => got[i] !== h);
+  expect(at < 0 && got.length === want.length,
+    `${got.length} frames, ${want.length} recorded; the first to differ is frame ${at + 1}`);
+}
+
+console.log(`the replay link of a nine-hole round on the course ${CODE}: ${link.length} characters ` +
+  `(${fragment.length - '#replay='.length} of payload)`);
+
+// A page being loaded afresh has nothing on show yet.
+const visible = (tab, s) => shown(tab, s).catch(() => false);
+const pressed = (tab, s) => tab.evaluate((q) => document.querySelector(q).getAttribute('aria-pressed'), s);
+const click = (tab, s) => tab.evaluate((q) => document.querySelector(q).click(), s);
+
+// The log lines since `from` (WebKit's log starts afresh with each load).
+async function logSince(tab, from) {
+  const all = await tab.lines();
+  return tab.label === 'WebKit' ? all : all.slice(from);
+}
+
+// Watches the round from the page just opened at its link, as fast as it
+// goes (the 0 key), to the round's end: its result and log.
+async function watchRound(tab, from, name) {
+  await waitFor('the watch controls', () => visible(tab, '#watch'));
+  // The page takes keys once the game has started.
+  await waitFor('the first frame', async () => (await flips(tab).catch(() => 0)) >= 1);
+  await tab.press('0');
+  await waitFor('the fastest speed', async () => (await pressed(tab, '[data-speed="16"]')) === 'true');
+  await waitFor(`the round's end (${name})`, () => visible(tab, '#result'), ROUND_MS);
+  const log = await logSince(tab, from);
+  const want = roundLog.slice(0, roundEnd + 1);
+  const got = log.slice(0, want.length);
+  expect(got.join('\n') === want.join('\n'),
+    `log differs from the recorded round's at line ${got.findIndex((l, i) => l !== want[i]) + 1}`);
+}
+
+async function engineChecks(tab, open) {
+  const L = tab.label ? `${tab.label}: ` : '';
+  let from = 0;
+  await check(`${L}a round on a course code played from its replay link to its end`, async () => {
+    await watchRound(tab, from, 'first time');
+    expect(round, `native --verify said ${verified.stdout}${verified.stderr}`);
+    const text = await tab.evaluate(() => document.getElementById('result-text').textContent);
+    for (const w of [`course ${CODE}`, `${round[1]} strokes`, `par ${round[2]}`, `net ${round[3]}`])
+      expect(text.includes(w), `the result says "${text}", not ${w}`);
+    expect(await tab.evaluate(() => document.getElementById('playing').textContent.includes('1700001004')),
+      'the page does not name the course');
+  });
+  await check(`${L}Share's text and link, and the replay's link`, async () => {
+    expect(await visible(tab, '#share'), 'no Share');
+    const sheet = await tab.evaluate(() => {
+      let got = null;
+      Object.defineProperty(navigator, 'share', { configurable: true, value: async (w) => { got = w; } });
+      document.getElementById('share').click();
+      return got;
+    });
+    // The page's own address (WebKit's checks reach it through a proxy).
+    const here = await tab.evaluate(() => location.origin + location.pathname);
+    expect(sheet && sheet.url === `${here}?course=${CODE}` && sheet.text.includes(`${round[1]} strokes, par ${round[2]}`),
+      `shared ${JSON.stringify(sheet)}`);
+    const href = await tab.evaluate(() => document.getElementById('replay-link').href);
+    expect(href === here + fragment, `the replay's link is ${href}`);
+  });
+  await check(`${L}"Watch again" plays it once more`, async () => {
+    from = (await tab.lines()).length;
+    await click(tab, '#result .watch-again');
+    await waitFor('the page again', async () => !(await visible(tab, '#result')) && (await flips(tab)) > 0, 30000);
+    await watchRound(tab, from, 'again');
+  });
+  await check(`${L}the replay's end offers the same course`, async () => {
+    await waitFor("the replay's end", () => visible(tab, '#end'), ROUND_MS);
+    const said = await tab.evaluate(() => document.getElementById('end').textContent);
+    expect(said.includes('The replay is over.') && said.includes(`Play course ${CODE}`), `the end says "${said}"`);
+    const log = await logSince(tab, from);
+    expect(log.join('\n') === roundLog.join('\n'), "the whole log is not the recorded round's");
+    await sameFrames(tab);
+  });
+  await check(`${L}a broken link is named on the page, and the game starts as usual`, async () => {
+    const t = await open(`${base}#replay=AQ`);
+    await waitFor('the word on the link', () => visible(t, '#replay-note'));
+    const note = await t.evaluate(() => document.getElementById('replay-note').textContent);
+    expect(/^This replay cannot be played: [^\n]+\.$/.test(note), `the page says "${note}"`);
+    expect(!(await visible(t, '#watch')), 'the watch controls are shown');
+    await waitFor('the splash', async () => (await flips(t)) >= 1);
+    await t.press('a');
+    await waitFor('the instructions', async () => (await flips(t)) >= 2);
+    const errors = await t.errors();
+    expect(errors.length === 0, errors.join('; '));
+  });
+}
+
+async function engine(name, launcher, body) {
+  const t0 = Date.now();
+  let browser;
+  try {
+    browser = await launcher();
+    await body(browser);
+  } catch (e) {
+    await fail(name, e.stack);
+  } finally {
+    await browser?.close();
+    console.error(`zarngolf: replays in ${name} took ${((Date.now() - t0) / 1000).toFixed(1)} s`);
+  }
+}
+
+// Chromium: the controls by mouse, keys and touch; the pause; files; a run
+// recorded on the page played natively.
+async function chromiumOnly(context) {
+  await check('a replay recorded natively (tests/replays/round.zarnreplay) plays with its log and frames', async () => {
+    const committed = fs.readFileSync(path.join(root, 'tests', 'replays', 'round.zarnreplay'));
+    const address = nativeRun(['--link', 'FILE', base], committed).stdout.trim();
+    const { page, tab } = await openPage(context);
+    await page.addInitScript(keepFrames);
+    await page.goto(address);
+    await waitFor('the first frame', async () => (await flips(tab)) >= 1);
+    await page.keyboard.press('0');
+    await waitFor("the replay's end", () => visible(tab, '#end'), ROUND_MS);
+    const log = await tab.lines();
+    expect(log.join('\n') === roundLog.join('\n'), "the log is not the recorded round's");
+    await sameFrames(tab);
+    await page.close();
+  });
+  await check('the watch controls by mouse and keys; the pause holds the frame', async () => {
+    const { page, tab } = await openPage(context);
+    await page.goto(base + fragment);
+    await waitFor('a few frames', async () => (await flips(tab)) >= 3);
+    await page.click('[data-speed="4"]');
+    await waitFor('4x', async () => (await pressed(tab, '[data-speed="4"]')) === 'true');
+    await page.keyboard.press('2');
+    await waitFor('2x', async () => (await pressed(tab, '[data-speed="2"]')) === 'true');
+    expect((await pressed(tab, '[data-speed="4"]')) === 'false', '4x still pressed');
+    await page.click('#watch-pause');
+    await waitFor('paused', async () => (await pressed(tab, '#watch-pause')) === 'true');
+    const held = await flips(tab);
+    await page.waitForTimeout(500);
+    expect((await flips(tab)) === held, `${(await flips(tab)) - held} frames while paused`);
+    await page.keyboard.press(' ');
+    await waitFor('going on', async () => (await flips(tab)) > held);
+    await page.keyboard.press('Escape');
+    await waitFor('the end on Escape', () => visible(tab, '#end'));
+    await page.close();
+  });
+  await check('the watch controls by touch', async () => {
+    const phone = await launch({ hasTouch: true, isMobile: true,
+      viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 });
+    try {
+    const page = await phone.context.newPage();
+    await page.goto(base + fragment);
+    await page.waitForSelector('[data-speed="8"]', { state: 'visible' });
+    expect(await page.evaluate(() => matchMedia('(pointer: coarse)').matches), 'not a touch screen');
+    const box = await page.locator('[data-speed="8"]').boundingBox();
+    expect(box.width >= 44 && box.height >= 44, `8x is ${box.width} x ${box.height}`);
+    await page.tap('[data-speed="8"]');
+    await waitFor('8x by touch', () => page.evaluate(() =>
+      document.querySelector('[data-speed="8"]').getAttribute('aria-pressed') === 'true'));
+    expect(await page.evaluate(() => document.getElementById('controls').hidden), "the console's controls show");
+    } finally {
+      await phone.close();
+    }
+  });
+  await check('a replay file opened on the page plays; the run it plays saved', async () => {
+    const { page, tab } = await openPage(context);
+    await page.goto(base);
+    await waitFor('the splash', async () => (await flips(tab)) >= 1);
+    await page.setInputFiles('#open-file', { name: 'round.zarnreplay', mimeType: 'application/x-zarngolf-replay', buffer: coded });
+    await waitFor('the watch controls', () => visible(tab, '#watch'), 30000);
+    await waitFor('the course named', () => page.evaluate(() =>
+      document.getElementById('playing').textContent.includes('1700001004')).catch(() => false));
+    await waitFor('the first frame', async () => (await flips(tab)) >= 1);
+    await page.keyboard.press('0');
+    await waitFor('the round', () => visible(tab, '#result'), ROUND_MS);
+    const saving = page.waitForEvent('download');
+    await page.click('#result .save');
+    const saved = await saving;
+    const bytes = fs.readFileSync(await saved.path());
+    expect(saved.suggestedFilename().endsWith('.zarnreplay'), saved.suggestedFilename());
+    expect(bytes.equals(coded), `the saved file (${bytes.length} bytes) is not the one opened (${coded.length})`);
+    await page.close();
+  });
+  await check('a run recorded on the page, saved, played natively with its log', async () => {
+    const { page, tab, log } = await openPage(context);
+    await page.goto(`${base}?clock=1700000000`);
+    const at = async (n) => waitFor(`${n} presentations`, async () => (await flips(tab)) >= n);
+    await at(1);
+    await page.keyboard.press('a');
+    await at(2);
+    await page.keyboard.press('b');
+    await at(3);
+    await page.keyboard.press('Enter');
+    await at(7);
+    await page.keyboard.press('y');
+    await at(40);
+    await page.keyboard.press('x');
+    await waitFor('the shot', async () => log.some((l) => /^TYPE:/.test(l)));
+    await page.keyboard.press('Escape');
+    await waitFor('the question', async () => log.filter((l) => /^TYPE:2$/.test(l)).length >= 1);
+    await page.keyboard.press('y');
+    await waitFor('the end screen', () => visible(tab, '#end'));
+    const saving = page.waitForEvent('download');
+    await page.click('#end .save');
+    const bytes = fs.readFileSync(await (await saving).path());
+    const v = nativeRun(['--verify', 'FILE'], bytes);
+    expect(v.status === 0, `--verify exit ${v.status}: ${v.stdout}${v.stderr}`);
+    const w = nativeRun(['--replay', 'FILE'], bytes);
+    expect(w.status === 0, `--replay exit ${w.status}: ${w.stderr}`);
+    const pageLog = log.join('\n') + '\n';
+    expect(w.stdout === pageLog, `the native log differs:\n${w.stdout}\n-- the page's --\n${pageLog}`);
+    await page.close();
+  });
+}
+
+try {
+  if (engines.includes('chromium')) {
+    await engine('Chromium', () => launch(), async (b) => {
+      const open = async (url) => {
+        const { page, tab } = await openPage(b.context);
+        await page.addInitScript(keepFrames);
+        await page.goto(url);
+        return tab;
+      };
+      await engineChecks(await open(base + fragment), open);
+      await chromiumOnly(b.context);
+    });
+  }
+  if (engines.includes('firefox')) {
+    await engine('Firefox', () => launchFirefox(), async (firefox) => {
+      const open = async (url) => {
+        const t = await firefox.open(url, keepFrames);
+        t.label = 'Firefox';
+        return t;
+      };
+      await engineChecks(await open(base + fragment), open);
+    });
+  }
+  if (engines.includes('webkit')) {
+    await engine('WebKit', () => launchWebKit(base), async (webkit) => {
+      await engineChecks(await webkit.open(base + fragment), (url) => webkit.open(url));
+    });
+  }
+} finally {
+  server.close();
+}
+finish();
