@@ -310,7 +310,18 @@ TEST(ClearWords, HelpVersionAndUnknownOptions) {
         "SDL_GAMECONTROLLERCONFIG"}},
       {{"--version"}, 0, {"zarngolf 1."}},
       {{"--fast"}, 2, {"unknown option '--fast'", "zarngolf --help"}},
-      {{"course.txt"}, 2, {"unexpected argument 'course.txt'", "--help"}},
+      // A word alone is a replay to watch (a launcher's %f): one that
+      // cannot be played is named before any window.
+      {{"course.txt"}, 2, {"cannot play course.txt: "}},
+      {{"--replay", "missing.zarnreplay"}, 2, {"cannot play missing"}},
+      {{"--verify", "missing.zarnreplay"}, 2, {"cannot play missing"}},
+      {{"--verify"}, 2, {"--verify needs a file", "zarngolf --help"}},
+      {{"--record"}, 2, {"--record needs a file", "zarngolf --help"}},
+      {{"--link", "a.zarnreplay"}, 2, {"--link needs a file and the page's"}},
+      {{"--help"},
+       0,
+       {"--record FILE", "--replay FILE", "--verify FILE", "--link FILE URL",
+        "SPACE", "1 2 3 4"}},
       // Full screen from the start is an option like the others: it asks
       // for nothing to be answered, and a mistake beside it is still one.
       {{"--fullscreen", "--help"}, 0, {"Usage: zarngolf", "--fullscreen"}},

@@ -77,6 +77,9 @@ struct RunCase {
   const char *name;
   std::vector<harness::Step> (*script)();
   std::optional<std::string> cfg; // the handicap file before the run
+  // A folder where the handicap file goes: it reads as empty, and every
+  // store fails ("bombed out writing handicap").
+  bool cfg_folder = false;
 };
 
 std::vector<harness::Step> closed_mid_hole() {
@@ -102,6 +105,8 @@ const RunCase runs[] = {
      std::string("junk")},
     {"the window closed after a shot", closed_mid_hole, std::string("# 7#")},
     {"the window closed in the power meter", closed_in_the_meter, std::nullopt},
+    {"every store of the handicap fails", [] { return script_of("round"); },
+     std::nullopt, true},
 };
 
 // --- Recording changes nothing
@@ -161,10 +166,21 @@ class RoundTrip : public ::testing::TestWithParam<RunCase> {};
 
 TEST_P(RoundTrip, PlaysBackTheSameLogFramesAndHandicapFile) {
   const RunCase &run = GetParam();
-  Recorded rec = record(run.script(), {.cfg = run.cfg});
+  harness::Setup setup{.cfg = run.cfg};
+  if (run.cfg_folder)
+    setup.prepare = [](const harness::Sandbox &box) {
+      fs::create_directory(box.images() + "/Zarn.cfg");
+    };
+  Recorded rec = record(run.script(), setup);
   ASSERT_FALSE(rec.result.frame_hashes.empty());
   ASSERT_FALSE(rec.run.presses.empty());
-  EXPECT_EQ(rec.run.handicap_file, run.cfg.has_value());
+  EXPECT_EQ(rec.run.handicap_file, run.cfg.has_value() || run.cfg_folder);
+  if (run.cfg_folder) {
+    EXPECT_NE(rec.result.out.find("bombed out writing handicap"),
+              std::string::npos);
+    EXPECT_EQ(rec.run.stores, (std::vector<uint8_t>{0, 0}))
+        << "at start-up, and at the round's end under par";
+  }
   EXPECT_EQ(rec.run.handicap, run.cfg.value_or(""));
 
   // A file that names nothing of the machine's: the same from any folder.
@@ -640,5 +656,36 @@ TEST(ReplayWatch, EscapeEndsWithStatus0) {
     ADD_FAILURE() << "Escape did not end the replay";
   } catch (const harness::GameExit &end) {
     EXPECT_EQ(end.status, 0);
+  }
+}
+
+// Watching, a press the game sits waiting for comes after the picture was
+// held (0.6 s at 1x, a message's time to be read), at N times in 1/N of it,
+// and at once as fast as the machine goes.
+TEST(ReplayWatch, AWaitedPressComesAfterTheHold) {
+  struct Case {
+    SDLKey key;
+    long long at_least, at_most;
+  } cases[] = {{SDLK_1, 36 * (second / 60), 40 * (second / 60)},
+               {SDLK_2, 18 * (second / 60), 21 * (second / 60)},
+               {SDLK_0, 0, 0}};
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.at_least);
+    Watching w(committed("round"));
+    push_key(c.key);
+    vid_flip(screen); // the splash
+    SDL_Event e;
+    ASSERT_EQ(in_poll(&e), 1);
+    ASSERT_EQ(e.jbutton.button, BUTTON_B) << "pressed in the same drain";
+    // The round's next press is UP, four frames and a drain later.
+    for (int k = 0; k < 4; k++)
+      vid_flip(screen);
+    const long long from = held.now;
+    int polls = 0;
+    while (in_poll(&e) == 0)
+      ASSERT_LT(++polls, 10000) << "the press never came";
+    EXPECT_EQ(e.jbutton.button, BUTTON_UP);
+    EXPECT_GE(held.now - from, c.at_least);
+    EXPECT_LE(held.now - from, c.at_most);
   }
 }

@@ -109,6 +109,20 @@ int watch_poll(SDL_Event *event) {
     else
       vid_pause();
   }
+  // A press the game waits for comes after the picture was held a while.
+  static long long hold_until;
+  int hold = vid_paced() && replay_speed > 0 ? replay_hold() : 0;
+  if (hold > 0) {
+    long long now = vid_clock_ns();
+    if (hold_until == 0)
+      hold_until = now + hold * (1000000000LL / 60) / replay_speed;
+    if (now < hold_until) {
+      vid_idle();
+      pass_start = true;
+      return 0;
+    }
+  }
+  hold_until = 0;
   int got = replay_next(event);
   if (!got) {
     if (!vid_take_presented() && !sys_test.poll)

@@ -484,6 +484,18 @@ int sys_store_file(const char *path, const void *data, size_t len) {
   return stored;
 }
 
+int replay_hold() {
+  if (mode != replay_mode::watch || press_at >= run.presses.size())
+    return 0;
+  const replay_press &p = run.presses[press_at];
+  // Only a press the game sits waiting for: the waits kept no time.
+  if (!drained || presented_since_empty || !due(p.at))
+    return 0;
+  bool again = press_times > 0 ||
+               (press_at > 0 && run.presses[press_at - 1].button == p.button);
+  return again ? 6 : 36;
+}
+
 unsigned replay_seed(unsigned seed) {
   if (mode == replay_mode::record) {
     run.seeds.push_back(seed);

@@ -53,6 +53,11 @@ void replay_pressed(int button);
 // down when the next press is due at this poll, 0 otherwise (the poll finds
 // nothing). Ends the program where the run ended.
 int replay_next(SDL_Event *event);
+// Watching: the frames (at 1x) to hold the picture before the next press,
+// when the game sits waiting for it (a replay keeps no time for the waits:
+// a message would flash by): 36 (0.6 s), 6 for the same button again (the
+// aim's turns); 0 when no press is waited for.
+int replay_hold();
 // The seed of one generation, after course_seed: the recorded second when
 // playing back; kept when recording.
 unsigned replay_seed(unsigned seed);
