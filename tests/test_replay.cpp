@@ -174,7 +174,13 @@ TEST_P(RoundTrip, PlaysBackTheSameLogFramesAndHandicapFile) {
   Recorded rec = record(run.script(), setup);
   ASSERT_FALSE(rec.result.frame_hashes.empty());
   ASSERT_FALSE(rec.run.presses.empty());
+#ifdef _WIN32
+  // Windows opens no folder as a file: a folder in the file's place reads
+  // as no file there, and plays back so on every home.
+  EXPECT_EQ(rec.run.handicap_file, run.cfg.has_value());
+#else
   EXPECT_EQ(rec.run.handicap_file, run.cfg.has_value() || run.cfg_folder);
+#endif
   if (run.cfg_folder) {
     EXPECT_NE(rec.result.out.find("bombed out writing handicap"),
               std::string::npos);

@@ -337,7 +337,10 @@ Played play_recorded(const std::string &name, harness::Setup setup = {}) {
     run.r = harness::play(steps, setup);
   }
   run.err = recording::slurp(err.string());
-  fs::remove(err);
+  // Windows may still hold the file a moment after standard error is back;
+  // the next run truncates it anyway.
+  std::error_code ec;
+  fs::remove(err, ec);
   return run;
 }
 
@@ -361,7 +364,10 @@ Played with_kept(const std::vector<std::pair<std::string, std::string>> &kept,
     run.r = harness::play({}, setup);
   }
   run.err = recording::slurp(err.string());
-  fs::remove(err);
+  // Windows may still hold the file a moment after standard error is back;
+  // the next run truncates it anyway.
+  std::error_code ec;
+  fs::remove(err, ec);
   return run;
 }
 
@@ -613,9 +619,19 @@ std::string snapshot_dir;
 void snapshot(const char *) {
   std::vector<std::pair<std::string, std::string>> now;
   std::error_code ec;
-  for (const auto &e : fs::directory_iterator(snapshot_dir, ec))
-    now.emplace_back(e.path().filename().string(),
-                     recording::slurp(e.path().string()));
+  for (const auto &e : fs::directory_iterator(snapshot_dir, ec)) {
+    std::string name = e.path().filename().string();
+    std::string bytes;
+    try {
+      bytes = recording::slurp(e.path().string());
+    } catch (const std::runtime_error &) {
+      // A file being written beside its name is the writer's alone while it
+      // is open on Windows; a round's own name must always read.
+      if (name.size() < 11 || name.substr(name.size() - 11) == ".zarnreplay")
+        throw;
+    }
+    now.emplace_back(name, bytes);
+  }
   snapshots->push_back(std::move(now));
 }
 
