@@ -213,6 +213,10 @@ namespace {
 [[noreturn]] void misused(const char *words) {
   sys_say_stop(std::string("zarngolf: ") + words +
                "\nTry 'zarngolf --help' for what it takes.\n");
+  // The test harness's exit where it has one, as the command line's other
+  // mistakes end.
+  if (sys_test.exit)
+    sys_test.exit(2);
   std::exit(2);
 }
 
