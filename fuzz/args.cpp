@@ -96,6 +96,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     i += w.size() + 1;
     words.push_back(w);
   }
+  // The words that write files (--record), read the player's kept rounds
+  // (--rounds, --json) or keep none (--no-history) act on the folder the
+  // fuzzer runs in; their own tests cover them.
+  for (const std::string &w : words)
+    if (w.compare(0, 8, "--record") == 0 || w.compare(0, 8, "--rounds") == 0 ||
+        w.compare(0, 6, "--json") == 0 || w.compare(0, 12, "--no-history") == 0)
+      return 0;
   if (words.size() > 64)
     return 0; // a command line of a few words is what is looked at
   std::vector<char *> argv;

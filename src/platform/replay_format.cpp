@@ -68,7 +68,8 @@ uint64_t place(const replay_point &p) {
 // out after) and the cell (0: the same).
 void put_move(std::string &out, uint64_t kind, const int32_t *v,
               const replay_result &last) {
-  int32_t d = v[1] - last.v[1];
+  // Any numbers a file may hold: the difference is taken wide.
+  int64_t d = static_cast<int64_t>(v[1]) - last.v[1];
   bool same = v[2] == last.v[2] && v[3] == last.v[3];
   uint64_t p = same ? 0 : 1 + static_cast<uint64_t>(v[2] + 32 * v[3]);
   uint64_t dc = d >= 0 && d <= 2 ? static_cast<uint64_t>(d) : 3;
@@ -84,7 +85,8 @@ void put_result(std::string &out, const replay_result &r,
   case replay_result_kind::ball: {
     bool cell_fits = v[2] >= 0 && v[2] < 32 && v[3] >= 0 && v[3] < 22;
     if (last_ball && cell_fits &&
-        (last_ball->v[0] == v[0] || last_ball->v[0] + 1 == v[0])) {
+        (last_ball->v[0] == v[0] ||
+         static_cast<int64_t>(last_ball->v[0]) + 1 == v[0])) {
       put_move(out, last_ball->v[0] == v[0] ? 0 : 1, v, *last_ball);
       return;
     }
@@ -234,12 +236,18 @@ bool read_result(reader &in, replay_result *r, const replay_result *last_ball) {
     if (cell > 32 * 22)
       return in.fail("a ball off the course");
     r->kind = replay_result_kind::ball;
-    v[0] = last_ball->v[0] + static_cast<int32_t>(h & 1);
+    int64_t hole = static_cast<int64_t>(last_ball->v[0]) + (h & 1);
+    if (hole > INT32_MAX)
+      return in.fail("a hole number too large");
+    v[0] = static_cast<int32_t>(hole);
     if (d == 3) {
       if (!in.signed_num(&v[1], "the results"))
         return false;
     } else {
-      v[1] = last_ball->v[1] + static_cast<int32_t>(d);
+      int64_t strokes = static_cast<int64_t>(last_ball->v[1]) + d;
+      if (strokes > INT32_MAX)
+        return in.fail("a number of strokes too large");
+      v[1] = static_cast<int32_t>(strokes);
     }
     v[2] = cell ? static_cast<int32_t>((cell - 1) % 32) : last_ball->v[2];
     v[3] = cell ? static_cast<int32_t>((cell - 1) / 32) : last_ball->v[3];
@@ -605,7 +613,8 @@ std::string name_place(const std::vector<replay_result> &rs, size_t i) {
   case replay_result_kind::ball: {
     int hole = r.v[0], shot = 0;
     bool same_hole = before && before->v[0] == r.v[0];
-    bool holed = before && before->v[0] + 1 == r.v[0] && r.v[1] > 0;
+    bool holed = before && static_cast<int64_t>(before->v[0]) + 1 == r.v[0] &&
+                 r.v[1] > 0;
     if (holed) {
       hole = before->v[0]; // the game counts on to the next hole at once
       shot = r.v[1];
