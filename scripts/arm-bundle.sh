@@ -77,7 +77,8 @@ make_bundle() {
   local p
   for p in "${pictures[@]}"; do cp "images/$p.bmp" "$top/images/"; done
   cp LICENSE "$top/LICENSE"
-  sed "s/@TRIPLET@/$t/g" dist/handheld/zarngolf.sh >"$top/zarngolf.sh"
+  sed -e "s/@TRIPLET@/$t/g" -e '/^@ZARN_LAUNCHER_ARGS@$/{r dist/launcher_args.sh' -e 'd;}' \
+    dist/handheld/zarngolf.sh >"$top/zarngolf.sh"
   chmod 755 "$top/zarngolf.sh" "$top/zarngolf"
   glibc=$(glibc_needed "$top/zarngolf" "$lib"/*.so.* "$lib"/udev/*.so.*)
   [ -n "$glibc" ] || fail "no GLIBC symbol versions found in the $arch game"
@@ -135,6 +136,7 @@ check_bundle() {
     fail "$bundle: README.txt does not name the glibc the game needs"
   sh -n "$top/zarngolf.sh" || fail "$bundle: zarngolf.sh is not a POSIX sh script"
   ! grep -q @TRIPLET@ "$top/zarngolf.sh" || fail "$bundle: zarngolf.sh names no architecture"
+  ! grep -q @ZARN_ "$top/zarngolf.sh" || fail "$bundle: zarngolf.sh lacks what it does with file names"
 
   # Every library the game and lib/ need, and those need, is in lib/ or in
   # the bare system; the loader is the bare system's.
@@ -212,6 +214,14 @@ EOT
     fail "zarngolf.sh --version ended with $?"
   [ "$(sed -n 2p "$dir/started")" = "$top/lib:/elsewhere:$dir/firmware" ] ||
     fail "with a libudev on the firmware's library path, the launcher's is $(sed -n 2p "$dir/started")"
+  # A replay named relative to where the launcher was started reaches the
+  # game, which runs in its own folder, as an absolute name.
+  mkdir -p "$dir/elsewhere"
+  : >"$dir/elsewhere/kept.zarnreplay"
+  (cd "$dir/elsewhere" && hidden sh "$top/zarngolf.sh" --verify kept.zarnreplay \
+    >/dev/null 2>&1) || true
+  [ "$(sed -n 4p "$dir/started")" = "--fullscreen --verify $(cd "$dir/elsewhere" && pwd -P)/kept.zarnreplay" ] ||
+    fail "the launcher passed a relative replay on as '$(sed -n 4p "$dir/started")'"
   echo "$bundle: zarngolf.sh runs the game from its folder, lib/ first" \
     "(lib/udev only where the firmware has no libudev), --fullscreen, pads" \
     "passed on, its status returned"

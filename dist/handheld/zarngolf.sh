@@ -2,7 +2,10 @@
 # Starts Zarn Golf from its own folder on a handheld's firmware: the
 # libraries in lib/ before the firmware's own, full screen, the firmware's
 # pad descriptions passed on, and the game's status back to the menu.
+me=zarngolf
 here=$(dirname -- "$0")
+
+@ZARN_LAUNCHER_ARGS@
 cd -- "$here" || exit 1
 here=$(pwd -P) || exit 1
 
