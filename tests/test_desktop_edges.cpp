@@ -8,11 +8,13 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "desktop.h"
 #include "harness.h"
+#include "held_screen.h"
 #include "platform.h"
 #include "zarngolf.h"
 
@@ -20,63 +22,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-using Picture = std::vector<Uint8>;
-
-Picture picture_of(SDL_Surface *s) {
-  const Uint8 *p = static_cast<const Uint8 *>(s->pixels);
-  return Picture(p, p + static_cast<size_t>(s->pitch) * s->h);
-}
-
-// The frame clock and the window, as the test holds them: the clock moves
-// only when the platform sleeps or the test says the game worked, and every
-// picture given to the window is kept with the time it was given.
-struct Held {
-  long long now = 0;
-  std::vector<long long> sleeps; // each wake-up time asked for, in order
-  std::vector<long long> shown_at;
-  std::vector<Picture> shown;
-} held;
-
-long long held_clock() { return held.now; }
-
-void held_sleep(long long when) {
-  held.sleeps.push_back(when);
-  if (when > held.now)
-    held.now = when;
-}
-
-int held_present(SDL_Surface *s) {
-  held.shown_at.push_back(held.now);
-  held.shown.push_back(picture_of(s));
-  return 0;
-}
+using harness::held;
+using harness::Picture;
+using harness::picture_of;
 
 // The game started on a real (paced) display whose clock and window the
 // test holds; headless SDL underneath, in a folder holding the pictures.
 class HeldDisplay {
 public:
   HeldDisplay() {
-    held = Held{};
-    held.now = 5'000'000'000LL;
+    held = harness::Held{};
+    held.keep_pictures = true;
     sys_test = sys_hooks{};
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     back_ = fs::current_path();
     fs::current_path(box_.dir);
     harness::capture(SDL_start);
-    clock_ = vid_clock_ns;
-    sleep_ = vid_sleep_until;
-    present_ = vid_present;
-    vid_clock_ns = held_clock;
-    vid_sleep_until = held_sleep;
-    vid_present = held_present;
-    vid_reset(true);
+    screen_.emplace();
   }
   ~HeldDisplay() {
-    vid_reset(false);
-    vid_clock_ns = clock_;
-    vid_sleep_until = sleep_;
-    vid_present = present_;
+    screen_.reset();
     SDL_Quit();
     fs::current_path(back_);
   }
@@ -98,9 +64,7 @@ public:
 private:
   harness::Sandbox box_;
   fs::path back_;
-  long long (*clock_)();
-  void (*sleep_)(long long);
-  int (*present_)(SDL_Surface *);
+  std::optional<harness::HeldScreen> screen_;
 };
 
 // --- Presentation at 60 a second

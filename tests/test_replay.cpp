@@ -9,12 +9,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "desktop.h"
 #include "harness.h"
+#include "held_screen.h"
 #include "platform.h"
 #include "recording.h"
 #include "replay_format.h"
@@ -541,16 +543,12 @@ TEST(Replays, AKilledGameLeavesTheRunUpToItsLastWholeHole) {
 
 // A display whose frame clock the test holds, the game's screen up and a
 // replay loaded to watch.
-struct HeldClock {
-  long long now = 5'000'000'000LL;
-  std::vector<long long> sleeps, shown_at;
-  std::function<void()> on_sleep;
-} held;
+using harness::held;
 
 class Watching {
 public:
   explicit Watching(const replay &r) {
-    held = HeldClock{};
+    held = harness::Held{};
     sys_test = sys_hooks{};
     sys_test.exit = [](int status) { throw harness::GameExit{status}; };
     setenv("SDL_VIDEODRIVER", "dummy", 1);
@@ -559,28 +557,10 @@ public:
     fs::current_path(box_.dir);
     replay_play(r, replay_mode::watch);
     harness::capture(SDL_start);
-    clock_ = vid_clock_ns;
-    sleep_ = vid_sleep_until;
-    present_ = vid_present;
-    vid_clock_ns = [] { return held.now; };
-    vid_sleep_until = [](long long when) {
-      held.sleeps.push_back(when);
-      if (when > held.now)
-        held.now = when;
-      if (held.on_sleep)
-        held.on_sleep();
-    };
-    vid_present = [](SDL_Surface *) {
-      held.shown_at.push_back(held.now);
-      return 0;
-    };
-    vid_reset(true);
+    screen_.emplace();
   }
   ~Watching() {
-    vid_reset(false);
-    vid_clock_ns = clock_;
-    vid_sleep_until = sleep_;
-    vid_present = present_;
+    screen_.reset();
     replay_stop();
     SDL_Quit();
     sys_test = sys_hooks{};
@@ -592,9 +572,7 @@ public:
 private:
   harness::Sandbox box_;
   fs::path back_;
-  long long (*clock_)();
-  void (*sleep_)(long long);
-  int (*present_)(SDL_Surface *);
+  std::optional<harness::HeldScreen> screen_;
 };
 
 void push_key(SDLKey k) {
