@@ -13,7 +13,9 @@
 # (fuzz/NAME.dict), inputs of up to 4096 bytes (larger seeds are cut; the
 # test suite replays them whole). Prints per target the executions a second,
 # the corpus and the coverage reached; an input that crashed, leaked, hung
-# for more than 10 s or took more than 2 GB is kept under
+# for more than 10 s (ZARN_FUZZ_TIMEOUT seconds: libFuzzer counts wall time,
+# so a long run at a low priority beside other work wants more) or took more
+# than 2 GB is kept under
 # build-fuzz/crashes/NAME/ and shown. Exit status 1 when any target failed.
 #
 # A crash is replayed with its target alone:
@@ -66,6 +68,7 @@ done
 bash scripts/deps.sh
 bash scripts/apt-install.sh clang libclang-rt-14-dev llvm
 jobs=$(nproc)
+timeout=${ZARN_FUZZ_TIMEOUT:-10}
 out=${ZARN_FUZZ_DIR:-build-fuzz}
 mkdir -p "$out"
 out=$(cd "$out" && pwd)
@@ -129,7 +132,7 @@ for t in "${chosen[@]}"; do
   status=0
   # Absolute paths: some targets work in a folder of their own.
   SDL_VIDEODRIVER=dummy "$out/fuzz/zarn_fuzz_$t" "${dict[@]}" \
-    -max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=2048 \
+    -max_total_time="$seconds" -max_len=4096 -timeout="$timeout" -rss_limit_mb=2048 \
     -malloc_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 \
     -artifact_prefix="$out/crashes/$t/" \
     "$out/corpus/$t" "$root/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
@@ -153,7 +156,7 @@ for t in "${chosen[@]}"; do
       od -A d -c "$c" | head -8 >&2
       # Once more with the target's own words (the run above silenced them).
       echo "replayed:" >&2
-      SDL_VIDEODRIVER=dummy "$out/fuzz/zarn_fuzz_$t" -timeout=10 \
+      SDL_VIDEODRIVER=dummy "$out/fuzz/zarn_fuzz_$t" -timeout="$timeout" \
         -rss_limit_mb=2048 -malloc_limit_mb=2048 "$c" 2>&1 |
         grep -E 'check failed|ERROR|SUMMARY|runtime error|  #[0-9] ' |
         head -12 >&2 || true
