@@ -5,8 +5,9 @@
 #   test   plays it in headless Chromium against the native game, and on a
 #          phone's screen with touch; then in Firefox and WebKit;
 #   serve  serves it on http://127.0.0.1:${PORT:-8080}/ for a person to play;
-#   bench  measures its transfer size, how fast the first hole shows and how
-#          busy it keeps the browser's main thread;
+#   bench  measures its transfer size, how fast the first hole shows, how
+#          busy it keeps the browser's main thread, and Lighthouse's
+#          performance score;
 #   zip    makes build-web/zarngolf-<version>-web.zip of the page's folder,
 #          the same bytes from any clone, folder, time zone or hour (its
 #          times are SOURCE_DATE_EPOCH, by default the commit's).
@@ -20,8 +21,8 @@ esac
 
 # Debian's emscripten (offline), Debian's Chromium for the checks (and for
 # the tests Firefox ESR, and WebKitGTK's WebDriver with its MiniBrowser on a
-# private X server), and node with npm for the test drivers (playwright-core
-# and puppeteer-core, pinned in package-lock.json).
+# private X server), and node with npm for the test drivers (playwright-core,
+# puppeteer-core and lighthouse, pinned in package-lock.json).
 browser=no
 case "$what" in test|bench) browser=yes ;; esac
 pkgs=(emscripten cmake make)
@@ -31,7 +32,8 @@ command -v node >/dev/null && command -v npm >/dev/null || pkgs+=(nodejs npm)
 case "$what" in test|zip) pkgs+=(zip unzip) ;; esac
 bash scripts/apt-install.sh "${pkgs[@]}"
 if [ $browser = yes ] && { [ ! -d tests/web/node_modules/playwright-core ] ||
-                           [ ! -d tests/web/node_modules/puppeteer-core ]; }; then
+                           [ ! -d tests/web/node_modules/puppeteer-core ] ||
+                           [ ! -d tests/web/node_modules/lighthouse ]; }; then
   (cd tests/web && npm ci --no-audit --no-fund >&2)
 fi
 
@@ -100,6 +102,8 @@ case "$what" in
       build/tests/zarn_web_reference 1797292800 build-web/reference-course
     COURSE_REFERENCE=build-web/reference-course \
       node tests/web/web_test.mjs "$page" build-web/reference build-web/screenshot.png build-web/phone.png
+    # The page as Lighthouse's phone run audits it (its report kept).
+    node tests/web/audit_test.mjs "$page" build-web/audit.json
     node tests/web/engines_test.mjs "$page" build-web/reference
     node tests/web/worker_test.mjs "$page" build-web/reference
     # Replays on the page in the three engines.

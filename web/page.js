@@ -5,6 +5,7 @@
 // offline play.
 (function () {
   var canvas = document.getElementById('screen');
+  var stage = document.getElementById('stage');
   var errors = document.getElementById('error');
   var controls = document.getElementById('controls');
   var buttons = controls.querySelectorAll('button');
@@ -67,7 +68,10 @@
     document.body.classList.toggle('touch', on);
     var k, s = 44, upright = h >= w;
     if (!on) {
-      k = scale([w - 16, h - 80], dpr);
+      // As large as the screen's box (page.css) holds, with a hair of slack
+      // for the box's own rounding.
+      var box = stage.getBoundingClientRect().width;
+      k = Math.max(1, Math.floor(box * dpr / 320 + 0.01));
     } else {
       // The canvas as large as the smallest controls allow, then the
       // controls as large as that canvas allows (all at least 44 across).
@@ -79,6 +83,7 @@
     var cw = 320 * k / dpr, ch = 240 * k / dpr;
     canvas.style.width = cw + 'px';
     canvas.style.height = ch + 'px';
+    canvas.style.visibility = 'visible';
     if (!on) {
       canvas.style.left = canvas.style.top = '';
       return;
@@ -361,7 +366,7 @@
 
   function over() {
     ended = true;
-    canvas.hidden = true;
+    stage.hidden = true;
     fit();
     if (lock && lock.release) lock.release();
   }

@@ -6,11 +6,13 @@
 // meanwhile (the page's checks hold its pace to the game's own clock; what
 // the machine manages is measured here). Prints the figures and whether
 // each meets its budget; like the native benchmarks it is a measurement,
-// not a pass/fail test.
+// not a pass/fail test. Last, Lighthouse's performance score on its phone
+// run (audit.mjs), whose other scores the page's checks hold.
 //   node bench.mjs <page directory> [loads] [readings]
 import fs from 'node:fs';
 import path from 'node:path';
 import zlib from 'node:zlib';
+import { audit, describe } from './audit.mjs';
 import { launch, openPage, waitFor } from './browser.mjs';
 import { serve } from './serve.mjs';
 
@@ -161,3 +163,18 @@ console.log(`  (the meter meanwhile: ${figures.steps.toFixed(2)} steps a second 
 console.log(`  bare canvas page    ${share(figures.bare)}`);
 const ratio = figures.meter.least / figures.bare.least;
 console.log(`  meter / bare page   ${ratio.toFixed(2)} (least over least; budget ${METER_BUDGET}): ${ratio <= METER_BUDGET ? 'met' : 'MISSED'}`);
+
+// --- Lighthouse's phone run -------------------------------------------------
+// Its performance score follows the machine's load (the slowed processor is
+// arithmetic over the tasks as they ran here): three runs, the best and the
+// median.
+const AUDITS = 3;
+const perf = [];
+console.log(`Lighthouse's phone run, ${AUDITS} runs:`);
+for (let i = 0; i < AUDITS; i++) {
+  const run = await audit(pageDir);
+  perf.push(run.lhr.categories.performance.score);
+  console.log(`  performance ${run.lhr.categories.performance.score}: ${describe(run)}`);
+}
+perf.sort((a, b) => b - a);
+console.log(`  performance best ${perf[0]}, median ${perf[Math.floor(AUDITS / 2)]}`);

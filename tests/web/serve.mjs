@@ -6,6 +6,7 @@ import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';
+import zlib from 'node:zlib';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 
 const types = {
@@ -19,8 +20,10 @@ const types = {
 };
 
 // Serves `root` at / and each folder of `mounts` ({ '/path/': directory })
-// at its path, on `port` (0: any free one); resolves to the server.
-export function serve(root, port = 0, mounts = {}) {
+// at its path, on `port` (0: any free one); resolves to the server. With
+// `gzip`, what a client takes gzipped goes gzipped, as most hosts send it
+// (the pictures excepted: they are compressed already).
+export function serve(root, port = 0, mounts = {}, { gzip = false } = {}) {
   // The longest path first, so that a folder inside another is its own.
   const at = Object.entries({ '/': root, ...mounts })
     .map(([p, dir]) => [p.endsWith('/') ? p : `${p}/`, path.resolve(dir)])
@@ -46,10 +49,18 @@ export function serve(root, port = 0, mounts = {}) {
         res.writeHead(404).end();
         return;
       }
-      res.writeHead(200, {
+      const headers = {
         'content-type': types[path.extname(file)] || 'application/octet-stream',
         'cache-control': 'no-store',
-      });
+      };
+      if (gzip && path.extname(file) !== '.png') {
+        headers.vary = 'accept-encoding';
+        if (/\bgzip\b/.test(req.headers['accept-encoding'] || '')) {
+          headers['content-encoding'] = 'gzip';
+          data = zlib.gzipSync(data);
+        }
+      }
+      res.writeHead(200, headers);
       res.end(data);
     });
   });
