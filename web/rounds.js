@@ -63,13 +63,15 @@
     });
   }
   function allRuns() {
-    return stored('readonly', function (s) { return s.getAll(); }).then(function (got) {
-      var runs = got || [];
+    var inMemory = function (runs) {
       if (memory) memory.forEach(function (bytes, name) { runs.push({ name: name, bytes: bytes }); });
       return runs;
+    };
+    return stored('readonly', function (s) { return s.getAll(); }).then(function (got) {
+      return inMemory(got || []);
     }, function (e) {
       refused(e && e.message);
-      return allRuns();
+      return inMemory([]);
     });
   }
   // Each run its own record: a write never reads another's first.

@@ -126,7 +126,14 @@ function untar(buf) {
   return out;
 }
 
-async function engineChecks(tab, open) {
+// Before the page's own scripts: the browser refuses the page its storage.
+const refuseStorage = () => {
+  indexedDB.open = () => { throw new DOMException('refused for the test', 'SecurityError'); };
+};
+const quitAfterAHole = () => nativeRun(['--link', 'FILE', base],
+  fs.readFileSync(path.join(root, 'tests', 'replays', 'leaderboard_quit.zarnreplay'))).stdout.trim();
+
+async function engineChecks(tab, open, openRefused) {
   const L = tab.label ? `${tab.label}: ` : '';
   let from = 0;
   await check(`${L}a round on a course code played from its replay link to its end`, async () => {
@@ -224,6 +231,20 @@ async function engineChecks(tab, open) {
     await waitFor('the course named', () => tab.evaluate(() =>
       document.getElementById('playing').textContent.includes('1700001004')).catch(() => false));
   });
+  await check(`${L}storage refused: the page says so once, keeps the run in memory, and plays`, async () => {
+    const t = await openRefused(quitAfterAHole());
+    await waitFor('the words on the page', () => visible(t, '#rounds-note'));
+    const words = await t.evaluate(() => document.getElementById('rounds-note').textContent.replace(/\s+/g, ' '));
+    expect(words === 'Your rounds are kept only until this page closes: this browser keeps no storage for it.',
+      `the page says "${words}"`);
+    await waitFor('the first frame', async () => (await flips(t)) >= 1);
+    await t.press('0');
+    await waitFor("the replay's end", () => visible(t, '#end'), ROUND_MS);
+    await click(t, '#end .rounds-open');
+    await waitFor('the run listed', async () => (await roundsShown(t)).some((r) => r.includes('2 strokes, par 3, UNFINISHED')));
+    const errors = await t.errors();
+    expect(errors.length === 0, errors.join('; '));
+  });
   await check(`${L}a broken link is named on the page, and the game starts as usual`, async () => {
     const t = await open(`${base}#replay=AQ`);
     await waitFor('the word on the link', () => visible(t, '#replay-note'));
@@ -257,10 +278,23 @@ async function engine(name, launcher, body) {
 async function chromiumOnly(context) {
   const linkOf = (file) => nativeRun(['--link', 'FILE', base],
     fs.readFileSync(path.join(root, 'tests', 'replays', file))).stdout.trim();
-  const quitAfterAHole = linkOf('leaderboard_quit.zarnreplay');
+  await check('the installed page asks the browser to keep its storage', async () => {
+    const { page, tab, errors } = await openPage(context);
+    await page.addInitScript(() => {
+      const real = window.matchMedia.bind(window);
+      window.matchMedia = (q) => (q === '(display-mode: standalone)' ? { matches: true } : real(q));
+      window.zarnPersistAsked = 0;
+      navigator.storage.persist = async () => { window.zarnPersistAsked++; return true; };
+    });
+    await page.goto(base);
+    await waitFor('the first frame', async () => (await flips(tab)) >= 1);
+    expect((await tab.evaluate(() => window.zarnPersistAsked)) === 1, 'not asked once');
+    expect(errors.length === 0, errors.join('; '));
+    await page.close();
+  });
   await check('two tabs each ending a run: both kept', async () => {
     const tabs = [];
-    for (const address of [linkOf('round.zarnreplay'), quitAfterAHole]) {
+    for (const address of [linkOf('round.zarnreplay'), quitAfterAHole()]) {
       const { page, tab } = await openPage(context);
       await page.goto(address);
       tabs.push({ page, tab });
@@ -279,24 +313,6 @@ async function chromiumOnly(context) {
       return want.every((w) => rows.some((r) => r.includes(w)));
     }).catch((e) => { throw new Error(`${e.message}: ${JSON.stringify(rows)}`); });
     for (const t of tabs) await t.page.close();
-  });
-  await check('storage refused: the page says so once, keeps the run in memory, and plays', async () => {
-    const { page, tab, errors } = await openPage(context);
-    await page.addInitScript(() => {
-      indexedDB.open = () => { throw new DOMException('refused for the test', 'SecurityError'); };
-    });
-    await page.goto(quitAfterAHole);
-    await waitFor('the words on the page', () => visible(tab, '#rounds-note'));
-    const words = await tab.evaluate(() => document.getElementById('rounds-note').textContent.replace(/\s+/g, ' '));
-    expect(words === 'Your rounds are kept only until this page closes: this browser keeps no storage for it.',
-      `the page says "${words}"`);
-    await waitFor('the first frame', async () => (await flips(tab)) >= 1);
-    await page.keyboard.press('0');
-    await waitFor("the replay's end", () => visible(tab, '#end'), ROUND_MS);
-    await click(tab, '#end .rounds-open');
-    await waitFor('the run listed', async () => (await roundsShown(tab)).some((r) => r.includes('UNFINISHED')));
-    expect(errors.length === 0, errors.join('; '));
-    await page.close();
   });
   await check('a replay recorded natively (tests/replays/round.zarnreplay) plays with its log and frames', async () => {
     const committed = fs.readFileSync(path.join(root, 'tests', 'replays', 'round.zarnreplay'));
@@ -410,7 +426,13 @@ try {
         await page.goto(url);
         return tab;
       };
-      await engineChecks(await open(base + fragment), open);
+      const refused = async (url) => {
+        const { page, tab } = await openPage(b.context);
+        await page.addInitScript(refuseStorage);
+        await page.goto(url);
+        return tab;
+      };
+      await engineChecks(await open(base + fragment), open, refused);
       await chromiumOnly(b.context);
     });
   }
@@ -421,12 +443,13 @@ try {
         t.label = 'Firefox';
         return t;
       };
-      await engineChecks(await open(base + fragment), open);
+      await engineChecks(await open(base + fragment), open, (url) => firefox.open(url, refuseStorage));
     });
   }
   if (engines.includes('webkit')) {
     await engine('WebKit', () => launchWebKit(base), async (webkit) => {
-      await engineChecks(await webkit.open(base + fragment), (url) => webkit.open(url));
+      await engineChecks(await webkit.open(base + fragment), (url) => webkit.open(url),
+        (url) => webkit.open(url, { refuseStorage: true }));
     });
   }
 } finally {
