@@ -220,9 +220,12 @@
       var links = api.links(runs);
       list.textContent = '';
       t.rounds.forEach(function (r) { list.appendChild(row(r, links[r.name])); });
+      var watched = t.rounds.some(function (r) { return r.name.slice(-WATCHED.length) === WATCHED; });
       summary.textContent = t.rounds.length
-        ? 'Rounds played: ' + t.played + '. Best: ' + (t.best === null ? '-' : signed(t.best)) +
-          ' against par. Days in a row on the day\'s course: ' + t.streak + '.'
+        ? 'Rounds played: ' + t.played + '. Best against par: ' +
+          (t.best === null ? 'none yet' : signed(t.best)) +
+          '. Days in a row on the day\'s course: ' + t.streak + '.' +
+          (watched ? ' Replays watched here are listed, not counted.' : '')
         : 'No rounds kept yet: a round is kept from the end of its first hole.';
       drawPlot(t.rounds);
     });
