@@ -26,6 +26,7 @@
 #include "recording.h"
 #include "reliability.h"
 #include "replay_format.h"
+#include "rounds_archive.h"
 #include "rounds_list.h"
 #include "sys_rounds.h"
 
@@ -286,6 +287,159 @@ TEST(RoundsList, NoRoundsAtAll) {
   EXPECT_EQ(
       rounds_json(t),
       "{\"rounds\": [],\n \"played\": 0, \"best\": null, \"streak\": 0}\n");
+}
+
+TEST(RoundsList, AWatchedReplayIsListedButNotCountedAsThePlayers) {
+  // Today's course played today, under par: as the player's own it makes
+  // the streak and the best; watched, it is listed alone.
+  std::string bytes =
+      replay_file_bytes(run_of({holes(9, 3, 4)}, {0}, true, today));
+  struct Case {
+    const char *name;
+    int played, streak;
+    bool has_best;
+  } cases[] = {
+      {"20251217T080000Z-1-1.zarnreplay", 1, 1, true},
+      {"20251217T080000Z-1-1-watched.zarnreplay", 0, 0, false},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    rounds_table t = rounds_read({{c.name, bytes}}, today + day / 2);
+    ASSERT_EQ(t.rows.size(), 1u);
+    EXPECT_EQ(t.rows[0].strokes, 27);
+    EXPECT_EQ(t.played, c.played);
+    EXPECT_EQ(t.streak, c.streak);
+    EXPECT_EQ(t.has_best, c.has_best);
+  }
+}
+
+// --- One file of rounds: a tar archive ---------------------------------------
+
+// A ustar header as POSIX lays it out, written here apart from the code:
+// the name (and the prefix), octal fields, the type, "ustar\0" "00", and
+// the sum of the header's bytes with the sum's own field as spaces.
+std::string tar_header(const std::string &name, size_t size, char type,
+                       const std::string &prefix = "",
+                       int64_t mtime = 1765929600) {
+  std::string h(512, '\0');
+  h.replace(0, name.size(), name);
+  auto octal = [&h](size_t at, size_t len, unsigned long long v) {
+    char t[24];
+    std::snprintf(t, sizeof t, "%0*llo", static_cast<int>(len - 1), v);
+    h.replace(at, len - 1, t);
+  };
+  octal(100, 8, 0644);
+  octal(108, 8, 0); // owner and group: none
+  octal(116, 8, 0);
+  octal(329, 8, 0); // device numbers, for devices alone
+  octal(337, 8, 0);
+  octal(124, 12, size);
+  octal(136, 12, static_cast<unsigned long long>(mtime));
+  h[156] = type;
+  h.replace(257, 8,
+            std::string("ustar\0"
+                        "00",
+                        8));
+  h.replace(345, prefix.size(), prefix);
+  h.replace(148, 8, "        ");
+  unsigned sum = 0;
+  for (unsigned char c : h)
+    sum += c;
+  char t[8];
+  std::snprintf(t, sizeof t, "%06o", sum);
+  h.replace(148, 7, std::string(t, 7));
+  return h;
+}
+
+std::string tar_member(const std::string &name, const std::string &bytes,
+                       char type = '0', const std::string &prefix = "") {
+  return tar_header(name, bytes.size(), type, prefix) + bytes +
+         std::string((512 - bytes.size() % 512) % 512, '\0');
+}
+
+TEST(RoundsArchive, TheRunsFilesAsAFolderHoldsThemAndBack) {
+  std::string a = replay_file_bytes(run_of({holes(9, 4, 3)}, {0}, true, today));
+  std::string b =
+      replay_file_bytes(run_of({holes(2, 5, 4)}, {}, false, 1765950000));
+  std::vector<rounds_file> files = {
+      {"20251217T090000Z-2-1.zarnreplay", b},
+      {"20251217T080000Z-1-1.zarnreplay", a},
+  };
+  std::string archive = rounds_archive(files);
+  // Each member: a header block, its bytes to a whole block; then two
+  // blocks of zeros.
+  auto blocks = [](size_t n) { return (n + 511) / 512 * 512; };
+  ASSERT_EQ(archive.size(),
+            512 + blocks(a.size()) + 512 + blocks(b.size()) + 1024);
+  // In the order of the names, each header as POSIX writes it, its time
+  // the run's, from its name (2025-12-17 08:00:00 UTC).
+  EXPECT_EQ(archive.substr(0, 512),
+            tar_header(files[1].name, a.size(), '0', "", today + 8 * 3600));
+  EXPECT_EQ(archive.substr(512, a.size()), a);
+  EXPECT_EQ(archive.substr(archive.size() - 1024), std::string(1024, '\0'));
+  // The same files in another order: the same bytes.
+  EXPECT_EQ(rounds_archive({files[1], files[0]}), archive);
+
+  std::vector<rounds_file> back;
+  std::string why;
+  ASSERT_TRUE(rounds_unarchive(archive, &back, &why)) << why;
+  ASSERT_EQ(back.size(), 2u);
+  EXPECT_EQ(back[0].name, files[1].name);
+  EXPECT_EQ(back[0].bytes, a);
+  EXPECT_EQ(back[1].name, files[0].name);
+  EXPECT_EQ(back[1].bytes, b);
+}
+
+TEST(RoundsArchive, OnlyKeptRunsAreTakenFromAnArchive) {
+  std::string run =
+      replay_file_bytes(run_of({holes(9, 4, 3)}, {0}, true, today));
+  const std::string kept = "20251217T080000Z-1-1.zarnreplay";
+  // A folder's archive as tar -cf makes it, with what else a folder holds:
+  // the folder itself, a note, another program's file beside a run, the
+  // same name twice (the first counts), a run in a folder named by the
+  // prefix field, and an extended header before it.
+  std::string archive = tar_member("rounds/", "", '5') +
+                        tar_member("rounds/notes.txt", "hello") +
+                        tar_member("rounds/._" + kept, "apple") +
+                        tar_member("rounds/" + kept, run) +
+                        tar_member("rounds/" + kept, "later") +
+                        tar_member("PaxHeader", "20 path=anything\n", 'x') +
+                        tar_member("20251218T080000Z-2-1.zarnreplay", run, '0',
+                                   "home/player/rounds") +
+                        std::string(1024, '\0');
+  std::vector<rounds_file> got;
+  std::string why;
+  ASSERT_TRUE(rounds_unarchive(archive, &got, &why)) << why;
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].name, kept);
+  EXPECT_EQ(got[0].bytes, run);
+  EXPECT_EQ(got[1].name, "20251218T080000Z-2-1.zarnreplay");
+  EXPECT_EQ(got[1].bytes, run);
+}
+
+TEST(RoundsArchive, BytesThatAreNoWholeArchiveAreRefused) {
+  std::string run =
+      replay_file_bytes(run_of({holes(9, 4, 3)}, {0}, true, today));
+  std::string whole = tar_member("20251217T080000Z-1-1.zarnreplay", run) +
+                      std::string(1024, '\0');
+  std::string damaged = whole;
+  damaged[10] ^= 1; // the name changed, the sum not
+  struct Case {
+    const char *what;
+    std::string bytes;
+  } cases[] = {
+      {"a replay file itself", run},
+      {"a header damaged", damaged},
+      {"cut inside the run", whole.substr(0, 512 + run.size() / 2)},
+      {"cut inside the header", whole.substr(0, 300)},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<rounds_file> got;
+    std::string why;
+    EXPECT_FALSE(rounds_unarchive(c.bytes, &got, &why));
+    EXPECT_FALSE(why.empty());
+  }
 }
 
 // --- Through the game --------------------------------------------------------

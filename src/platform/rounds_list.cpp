@@ -10,6 +10,7 @@
 #include "sys_course.h"
 
 const char rounds_extension[] = ".zarnreplay";
+const char rounds_watched[] = "-watched";
 
 namespace {
 
@@ -119,6 +120,7 @@ bool rows_of(const rounds_file &f, std::vector<round_row> *rows,
     row.played = played;
     row.name = name;
     row.round = static_cast<int>(i) + 1;
+    row.watched = ends_with(name, rounds_watched);
     row.holes = rd.holes;
     row.strokes = rd.strokes;
     row.par = rd.par;
@@ -167,7 +169,7 @@ rounds_table rounds_read(const std::vector<rounds_file> &files, int64_t now) {
                      return a.round > b.round;
                    });
   for (const round_row &r : t.rows) {
-    if (!r.finished)
+    if (!r.finished || r.watched)
       continue;
     t.played++;
     int against = r.net() - r.par;
@@ -183,7 +185,8 @@ int rounds_streak(const std::vector<round_row> &rows, int64_t now) {
   std::set<int64_t> days;
   for (const round_row &r : rows) {
     int64_t d = day_of(r.played);
-    if (r.finished && r.coded && r.first_second == d * seconds_a_day)
+    if (r.finished && !r.watched && r.coded &&
+        r.first_second == d * seconds_a_day)
       days.insert(d);
   }
   int64_t d = day_of(now);

@@ -11,6 +11,8 @@
 // A kept run's file ends in this; the store's own files beside it (a name
 // with more after it) are not kept runs.
 extern const char rounds_extension[]; // ".zarnreplay"
+// The end of a watched replay's name (the page keeps those it was given).
+extern const char rounds_watched[]; // "-watched"
 
 // A kept run's name: the UTC time it began, to the second, and what makes it
 // unique among runs begun in the same second (the nanoseconds and the
@@ -42,12 +44,15 @@ struct round_row {
   std::string verdict; // the round end's words, or UNFINISHED
   std::string name;    // the run's name: --replay NAME watches it
   int round = 0;       // its place in the run, from 1
+  // A replay watched on the page (its name ends in rounds_watched): listed,
+  // but no round of the player's, so the summary leaves it out.
+  bool watched = false;
 };
 
 struct rounds_table {
   std::vector<round_row> rows;     // newest first
   std::vector<std::string> errors; // "NAME: why", one per file skipped
-  int played = 0;                  // finished rounds
+  int played = 0;                  // finished rounds, not watched ones
   bool has_best = false;
   int best = 0;   // the lowest net less par of a finished round
   int streak = 0; // days in a row on the day's course, see rounds_streak
@@ -62,7 +67,8 @@ rounds_table rounds_read(const std::vector<rounds_file> &files, int64_t now);
 // The days in a row, ending today or yesterday (UTC, from `now`), each with
 // a finished round on that day's course: a round played (by the time its
 // run began) on a day D on the course code whose first second is D's
-// midnight UTC. 0 when neither today nor yesterday has one.
+// midnight UTC. 0 when neither today nor yesterday has one. Watched
+// replays do not count.
 int rounds_streak(const std::vector<round_row> &rows, int64_t now);
 
 // The table as --rounds prints it: one tab-separated line a round, then the

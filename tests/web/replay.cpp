@@ -186,6 +186,14 @@ void zarn_web_replay_run(const char *fragment, const void *, int) {
     recording::spill("/out/round-link", fragment);
 }
 void zarn_web_replay_round(int, int, int) {}
+// Your rounds: the run as the page is last given it to keep, and its name.
+double zarn_web_now_ms() { return 1765929600000.0; }
+unsigned zarn_web_tab() { return 4312; }
+void zarn_web_keep(const char *name, const void *bytes, int len) {
+  recording::spill("/out/kept", std::string(static_cast<const char *>(bytes),
+                                            static_cast<size_t>(len)));
+  recording::spill("/out/kept-name", name);
+}
 void zarn_web_replay_over(const char *, const char *differs) {
   recording::spill("/out/over", differs);
 }

@@ -87,7 +87,53 @@ async function watchRound(tab, from, name) {
     `log differs from the recorded round's at line ${got.findIndex((l, i) => l !== want[i]) + 1}`);
 }
 
-async function engineChecks(tab, open) {
+
+// Your rounds. The page's storage as the page keeps it: how many runs, put
+// where the checks read it (every engine's driver can wait for a value, not
+// all for a promise).
+const keptRuns = async (tab) => {
+  await tab.evaluate(() => {
+    window.zarnKept = null;
+    const open = indexedDB.open('zarngolf');
+    open.onsuccess = () => {
+      const db = open.result;
+      const all = db.transaction('rounds').objectStore('rounds').getAll();
+      all.onsuccess = () => { window.zarnKept = all.result.map((r) => r.name); db.close(); };
+    };
+  });
+  return waitFor('the kept runs read', () => tab.evaluate(() => window.zarnKept));
+};
+const roundsShown = (tab) => tab.evaluate(() => Array.from(document.querySelectorAll('#rounds-list li'),
+  (li) => li.textContent));
+const said = (tab) => tab.evaluate(() => document.getElementById('rounds-said').textContent);
+// Takes in `bytes` as if the player chose a file of them.
+const importFile = (tab, bytes) => tab.evaluate((b) => {
+  const dt = new DataTransfer();
+  dt.items.add(new File([new Uint8Array(b)], 'zarngolf-rounds.tar', { type: 'application/x-tar' }));
+  const picker = document.getElementById('rounds-file');
+  picker.files = dt.files;
+  picker.dispatchEvent(new Event('change'));
+}, Array.from(bytes));
+// The members of a tar archive: [{ name, bytes }].
+function untar(buf) {
+  const out = [];
+  for (let at = 0; at + 512 <= buf.length && buf[at]; ) {
+    const name = buf.subarray(at, at + 100).toString('latin1').replace(/\0.*$/s, '');
+    const size = parseInt(buf.subarray(at + 124, at + 136).toString('latin1'), 8);
+    out.push({ name, bytes: buf.subarray(at + 512, at + 512 + size) });
+    at += 512 + Math.ceil(size / 512) * 512;
+  }
+  return out;
+}
+
+// Before the page's own scripts: the browser refuses the page its storage.
+const refuseStorage = () => {
+  indexedDB.open = () => { throw new DOMException('refused for the test', 'SecurityError'); };
+};
+const quitAfterAHole = () => nativeRun(['--link', 'FILE', base],
+  fs.readFileSync(path.join(root, 'tests', 'replays', 'leaderboard_quit.zarnreplay'))).stdout.trim();
+
+async function engineChecks(tab, open, openRefused) {
   const L = tab.label ? `${tab.label}: ` : '';
   let from = 0;
   await check(`${L}a round on a course code played from its replay link to its end`, async () => {
@@ -114,6 +160,9 @@ async function engineChecks(tab, open) {
     const href = await tab.evaluate(() => document.getElementById('replay-link').href);
     expect(href === here + fragment, `the replay's link is ${href}`);
   });
+  await check(`${L}the round is kept as it ends, before the page goes`, async () => {
+    await waitFor('the round in the storage', async () => (await keptRuns(tab)).length === 1);
+  });
   await check(`${L}"Watch again" plays it once more`, async () => {
     from = (await tab.lines()).length;
     await click(tab, '#result .watch-again');
@@ -127,6 +176,74 @@ async function engineChecks(tab, open) {
     const log = await logSince(tab, from);
     expect(log.join('\n') === roundLog.join('\n'), "the whole log is not the recorded round's");
     await sameFrames(tab);
+  });
+  await check(`${L}Your rounds after a reload: the round listed and plotted, shared, exported, deleted, imported once, watched`, async () => {
+    // Watched twice, and the page loaded afresh in between: kept once.
+    expect((await keptRuns(tab)).length === 1, `kept ${JSON.stringify(await keptRuns(tab))}`);
+    await click(tab, '#end .rounds-open');
+    await waitFor('the list', async () => (await roundsShown(tab)).length === 1);
+    const [line] = await roundsShown(tab);
+    for (const w of [`course ${CODE}`, `${round[1]} strokes, par ${round[2]}, net ${round[3]}`, '(watched)'])
+      expect(line.includes(w), `the list says "${line}", not ${w}`);
+    const against = Number(round[3]) - Number(round[2]);
+    const plotted = await tab.evaluate(() => ({
+      points: document.querySelectorAll('#rounds-plot circle').length,
+      words: document.getElementById('rounds-plot-words').textContent,
+      named: document.querySelector('#rounds-plot svg').getAttribute('aria-labelledby'),
+    }));
+    expect(plotted.points === 1 && plotted.named === 'rounds-plot-words' &&
+      plotted.words.includes(`: ${against > 0 ? '+' : ''}${against}.`), `the plot: ${JSON.stringify(plotted)}`);
+    const sheet = await tab.evaluate(() => {
+      let got = null;
+      Object.defineProperty(navigator, 'share', { configurable: true, value: async (w) => { got = w; } });
+      document.querySelector('#rounds-list .share').click();
+      return got;
+    });
+    const here = await tab.evaluate(() => location.origin + location.pathname);
+    expect(sheet && sheet.url === here + fragment, `shared ${JSON.stringify(sheet)}`);
+    await tab.evaluate(() => {
+      window.zarnExported = null;
+      const real = URL.createObjectURL.bind(URL);
+      URL.createObjectURL = (blob) => {
+        blob.arrayBuffer().then((b) => { window.zarnExported = Array.from(new Uint8Array(b)); });
+        return real(new Blob([]));
+      };
+      document.getElementById('rounds-export').click();
+    });
+    const exported = Buffer.from(await waitFor('the exported file', () => tab.evaluate(() => window.zarnExported)));
+    const members = untar(exported);
+    expect(members.length === 1 && /^\d{8}T\d{6}Z-[0-9a-z-]+-watched\.zarnreplay$/.test(members[0].name),
+      `the file holds ${JSON.stringify(members.map((m) => m.name))}`);
+    const v = nativeRun(['--verify', 'FILE'], members[0].bytes);
+    expect(v.status === 0 && v.stdout.includes(`${round[1]} strokes, par ${round[2]}, net ${round[3]}`),
+      `--verify of the exported run: ${v.stdout}${v.stderr}`);
+    await click(tab, '#rounds-list .delete');
+    await waitFor('the list emptied', async () => (await roundsShown(tab)).length === 0);
+    expect((await keptRuns(tab)).length === 0, 'the round is still kept');
+    for (const [time, words] of [['first', 'Took in 1 run.'], ['again', 'Took in 0 runs; 1 already kept.']]) {
+      await importFile(tab, exported);
+      await waitFor(`the file taken in (${time})`, async () => (await said(tab)) === words);
+      expect((await roundsShown(tab)).length === 1, `${(await roundsShown(tab)).length} rounds listed`);
+    }
+    expect((await keptRuns(tab)).length === 1, 'not kept once');
+    await click(tab, '#rounds-list .watch');
+    await waitFor('the watch controls', () => visible(tab, '#watch'));
+    await waitFor('the course named', () => tab.evaluate(() =>
+      document.getElementById('playing').textContent.includes('1700001004')).catch(() => false));
+  });
+  await check(`${L}storage refused: the page says so once, keeps the run in memory, and plays`, async () => {
+    const t = await openRefused(quitAfterAHole());
+    await waitFor('the words on the page', () => visible(t, '#rounds-note'));
+    const words = await t.evaluate(() => document.getElementById('rounds-note').textContent.replace(/\s+/g, ' '));
+    expect(words === 'Your rounds are kept only until this page closes: this browser keeps no storage for it.',
+      `the page says "${words}"`);
+    await waitFor('the first frame', async () => (await flips(t)) >= 1);
+    await t.press('0');
+    await waitFor("the replay's end", () => visible(t, '#end'), ROUND_MS);
+    await click(t, '#end .rounds-open');
+    await waitFor('the run listed', async () => (await roundsShown(t)).some((r) => r.includes('2 strokes, par 3, UNFINISHED')));
+    const errors = await t.errors();
+    expect(errors.length === 0, errors.join('; '));
   });
   await check(`${L}a broken link is named on the page, and the game starts as usual`, async () => {
     const t = await open(`${base}#replay=AQ`);
@@ -159,6 +276,44 @@ async function engine(name, launcher, body) {
 // Chromium: the controls by mouse, keys and touch; the pause; files; a run
 // recorded on the page played natively.
 async function chromiumOnly(context) {
+  const linkOf = (file) => nativeRun(['--link', 'FILE', base],
+    fs.readFileSync(path.join(root, 'tests', 'replays', file))).stdout.trim();
+  await check('the installed page asks the browser to keep its storage', async () => {
+    const { page, tab, errors } = await openPage(context);
+    await page.addInitScript(() => {
+      const real = window.matchMedia.bind(window);
+      window.matchMedia = (q) => (q === '(display-mode: standalone)' ? { matches: true } : real(q));
+      window.zarnPersistAsked = 0;
+      navigator.storage.persist = async () => { window.zarnPersistAsked++; return true; };
+    });
+    await page.goto(base);
+    await waitFor('the first frame', async () => (await flips(tab)) >= 1);
+    expect((await tab.evaluate(() => window.zarnPersistAsked)) === 1, 'not asked once');
+    expect(errors.length === 0, errors.join('; '));
+    await page.close();
+  });
+  await check('two tabs each ending a run: both kept', async () => {
+    const tabs = [];
+    for (const address of [linkOf('round.zarnreplay'), quitAfterAHole()]) {
+      const { page, tab } = await openPage(context);
+      await page.goto(address);
+      tabs.push({ page, tab });
+    }
+    for (const { page, tab } of tabs) {
+      await waitFor('the first frame', async () => (await flips(tab)) >= 1);
+      await page.keyboard.press('0');
+    }
+    await Promise.all(tabs.map(({ tab }) => waitFor('the replay\'s end', () => visible(tab, '#end'), ROUND_MS)));
+    const { tab } = tabs[1];
+    await click(tab, '#end .rounds-open');
+    const want = ['1700001004..1700001012', '34 strokes, par 31, net 6, UNDER PAR', '2 strokes, par 3, UNFINISHED'];
+    let rows = [];
+    await waitFor('both runs listed', async () => {
+      rows = await roundsShown(tab);
+      return want.every((w) => rows.some((r) => r.includes(w)));
+    }).catch((e) => { throw new Error(`${e.message}: ${JSON.stringify(rows)}`); });
+    for (const t of tabs) await t.page.close();
+  });
   await check('a replay recorded natively (tests/replays/round.zarnreplay) plays with its log and frames', async () => {
     const committed = fs.readFileSync(path.join(root, 'tests', 'replays', 'round.zarnreplay'));
     const address = nativeRun(['--link', 'FILE', base], committed).stdout.trim();
@@ -271,7 +426,13 @@ try {
         await page.goto(url);
         return tab;
       };
-      await engineChecks(await open(base + fragment), open);
+      const refused = async (url) => {
+        const { page, tab } = await openPage(b.context);
+        await page.addInitScript(refuseStorage);
+        await page.goto(url);
+        return tab;
+      };
+      await engineChecks(await open(base + fragment), open, refused);
       await chromiumOnly(b.context);
     });
   }
@@ -282,12 +443,13 @@ try {
         t.label = 'Firefox';
         return t;
       };
-      await engineChecks(await open(base + fragment), open);
+      await engineChecks(await open(base + fragment), open, (url) => firefox.open(url, refuseStorage));
     });
   }
   if (engines.includes('webkit')) {
     await engine('WebKit', () => launchWebKit(base), async (webkit) => {
-      await engineChecks(await webkit.open(base + fragment), (url) => webkit.open(url));
+      await engineChecks(await webkit.open(base + fragment), (url) => webkit.open(url),
+        (url) => webkit.open(url, { refuseStorage: true }));
     });
   }
 } finally {

@@ -69,7 +69,7 @@ function run(files) {
     // A game that plays on for ever fails here rather than hanging.
     const r = spawnSync(process.execPath, [path.resolve(program)], { cwd: dir, timeout: 300000 });
     const got = {};
-    for (const f of ['stdout', 'handicap', 'frames', 'ending', 'replay', 'over', 'bad', 'round-link']) {
+    for (const f of ['stdout', 'handicap', 'frames', 'ending', 'replay', 'over', 'bad', 'round-link', 'kept', 'kept-name']) {
       const p = path.join(dir, f);
       got[f] = fs.existsSync(p) ? fs.readFileSync(p) : null;
     }
@@ -120,6 +120,13 @@ for (const name of names) {
   if (ending !== 'status 0\nhandover /usr/gp2x /usr/gp2x/gp2xmenu /usr/gp2x/gp2xmenu\n')
     problems.push(`the round ended ${JSON.stringify(ending)}`);
   if (r.got.replay === null) problems.push('the page kept no replay of the run');
+  // Your rounds keep the run whole once it has ended a hole (the log's
+  // HOLENO goes past 1), under a name of the run's time.
+  const endedAHole = /^HOLENO : ([2-9]|10)$/m.test(recorded(name, 'stdout'));
+  if (endedAHole !== (r.got.kept !== null) || (r.got.kept && !r.got.kept.equals(r.got.replay)))
+    problems.push(`a hole ended: ${endedAHole}; kept for Your rounds: ${r.got.kept === null ? 'nothing' : `${r.got.kept.length} bytes, not the run's ${r.got.replay?.length}`}`);
+  if (r.got.kept !== null && !/^20251217T000000Z-000000000-4312$/.test(text(r.got['kept-name'])))
+    problems.push(`kept as ${text(r.got['kept-name'])}`);
   report(`${name} replays byte for byte, recorded as it plays`, problems);
   if (r.got['round-link'] !== null)
     console.log(`${name}: the page's link at the round's end: ${PAGE}${text(r.got['round-link'])}, ` +

@@ -16,6 +16,10 @@ const MINIBROWSER = ['/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser',
 // The console's log lines and the page's errors, kept from the first line on.
 const PROBE = `<script>
 window.zarnTest = { log: [], errors: [] };
+// A page opened with the storage refused (open(url, { refuseStorage })).
+if (/[?&]zarn-refuse-storage/.test(location.search)) {
+  indexedDB.open = function () { throw new DOMException('refused for the test', 'SecurityError'); };
+}
 window.zarnFrameHashes = []; // the game keeps each presentation's hash here
 (function () {
   var log = console.log, error = console.error;
@@ -106,8 +110,10 @@ export async function launchWebKit(upstream) {
     stops.push(() => session('DELETE', '').catch(() => {}));
     const proxied = `http://127.0.0.1:${proxy.address().port}`;
     return {
-      async open(url) {
+      async open(url, { refuseStorage = false } = {}) {
         const u = new URL(url);
+        // A word in the address for the probe, which the page passes over.
+        if (refuseStorage) u.searchParams.append('zarn-refuse-storage', '');
         await session('POST', '/url', { url: proxied + u.pathname + u.search + u.hash });
         return webkitTab(session);
       },

@@ -165,6 +165,10 @@ try {
     await p.goto(u);
     await p.evaluate(() => navigator.serviceWorker.ready);
     await p.reload(); // now served by the worker
+    // Caches an earlier version named by its build alone, and another
+    // program's: the new build removes the first as it takes over.
+    await p.evaluate(() => Promise.all(['zarngolf-0123456789abcdef', 'another program']
+      .map((name) => caches.open(name))));
     const second = newBuild('the waiting build', ['index.html', 'page.css', 'page.js']);
     expect((await update(p)) === 'installed', 'the new build did not install');
     const builds = { first, second };
@@ -188,6 +192,17 @@ try {
     }, 20000).catch((e) => {
       throw new Error(`${e.message}: pages saw ${seen.join(' ')}`);
     });
+    const { page: q } = await openPage(context);
+    await q.goto(u);
+    const secondCache = workerCache(copy, '/');
+    let kept = [];
+    await waitFor('the caches of the first build and of the old naming removed', async () => {
+      kept = await q.evaluate(() => caches.keys());
+      return kept.length === 2;
+    }, 20000).catch((e) => { throw new Error(`${e.message}: caches ${JSON.stringify(kept)}`); });
+    expect(JSON.stringify(kept.sort()) === JSON.stringify(['another program', secondCache].sort()),
+      `caches ${JSON.stringify(kept)}`);
+    await q.close();
     expect(errors.length === 0, errors.join('; '));
   });
 } finally {

@@ -43,6 +43,69 @@ mergeInto(LibraryManager.library, {
       }
       return 0;
     },
+    // Your rounds, read by the game's own reader (rounds_web.cpp) for the
+    // page: each call gives the runs kept, [{name, bytes}], then asks.
+    rounds: function () {
+      var call = function (f) { return Module['_zarn_rounds_' + f]; };
+      var give = function (runs) {
+        call('clear')();
+        runs.forEach(function (r) {
+          var name = _malloc(lengthBytesUTF8(r.name) + 1);
+          stringToUTF8(r.name, name, lengthBytesUTF8(r.name) + 1);
+          var bytes = _malloc(r.bytes.length + 1);
+          HEAPU8.set(r.bytes, bytes);
+          call('add')(name, bytes, r.bytes.length);
+          _free(name);
+          _free(bytes);
+        });
+      };
+      // Bytes the game gives: a pointer, and an int for their length.
+      var taken = function (f) {
+        var len = _malloc(4);
+        var p = f(len);
+        var out = HEAPU8.slice(p, p + HEAP32[len >> 2]);
+        _free(len);
+        return out;
+      };
+      return {
+        // The list as `--rounds --json` gives it, today by the clock.
+        list: function (runs) {
+          give(runs);
+          return JSON.parse(UTF8ToString(call('json')(Math.floor(Date.now() / 1000))));
+        },
+        // The link's fragment (#replay=…) of each run, by name.
+        links: function (runs) {
+          give(runs);
+          var out = {};
+          runs.forEach(function (r) {
+            var name = _malloc(lengthBytesUTF8(r.name) + 1);
+            stringToUTF8(r.name, name, lengthBytesUTF8(r.name) + 1);
+            out[r.name] = UTF8ToString(call('link')(name));
+            _free(name);
+          });
+          return out;
+        },
+        // One file with every run.
+        archive: function (runs) {
+          give(runs);
+          return taken(function (len) { return call('archive')(len); });
+        },
+        // The runs an archive holds, or an Error saying why there are none.
+        unarchive: function (bytes) {
+          var p = _malloc(bytes.length + 1);
+          HEAPU8.set(bytes, p);
+          var n = call('unarchive')(p, bytes.length);
+          _free(p);
+          if (n < 0) return new Error(UTF8ToString(call('why')()));
+          var runs = [];
+          for (var i = 0; i < n; i++) {
+            runs.push({ name: UTF8ToString(call('name')(i)),
+                        bytes: taken(function (len) { return call('bytes')(i, len); }) });
+          }
+          return runs;
+        },
+      };
+    },
     // The standard-layout buttons a pad holds down, the left stick read as
     // the d-pad (12 up, 13 down, 14 left, 15 right).
     padDown: function () {
@@ -63,7 +126,7 @@ mergeInto(LibraryManager.library, {
 
   // Sets up the canvas and the key listeners; returns the test clock from
   // the page's address (?clock=seconds), or -1 for the real one.
-  zarn_web_start__deps: ['$ZARN'],
+  zarn_web_start__deps: ['$ZARN', 'malloc', 'free'],
   zarn_web_start: function (w, h) {
     var canvas = Module.canvas || document.getElementById('screen');
     canvas.width = w;
@@ -78,6 +141,8 @@ mergeInto(LibraryManager.library, {
       ZARN.listening = true;
       window.addEventListener('keydown', function (e) {
         if (e.ctrlKey || e.altKey || e.metaKey) return;
+        // Keys in the page's own panels are theirs.
+        if (e.target && e.target.closest && e.target.closest('[data-keys="page"]')) return;
         var code = ZARN.keyCode(e);
         if (!code) return;
         e.preventDefault();
@@ -89,6 +154,8 @@ mergeInto(LibraryManager.library, {
       Module.zarnPress = function (name) {
         if (name in ZARN.buttons) ZARN.push(3, ZARN.buttons[name]);
       };
+      Module.zarnRounds = ZARN.rounds();
+      if (Module.onRoundsReady) Module.onRoundsReady(Module.zarnRounds);
     }
     var m = /[?&]clock=(\d+)/.exec(location.search);
     return m ? Number(m[1]) : -1;
@@ -241,6 +308,26 @@ mergeInto(LibraryManager.library, {
     if (Module.onReplayRound)
       Module.onReplayRound({ shots: shots, par: par, handicap: handicap,
                              net: shots - handicap });
+  },
+
+  // Your rounds (rounds_web.cpp): the clock a run is named by, the page's
+  // own number that keeps two pages' runs of the same millisecond apart,
+  // and a run to keep under its name (a hole of it ended; again at each
+  // hole's end after that).
+  zarn_web_now_ms: function () { return Date.now(); },
+  zarn_web_tab: function () {
+    if (!ZARN.tab) {
+      var n = new Uint32Array(1);
+      if (window.crypto && crypto.getRandomValues) crypto.getRandomValues(n);
+      else n[0] = Math.random() * 4294967296;
+      ZARN.tab = n[0] || 1;
+    }
+    return ZARN.tab;
+  },
+  zarn_web_tab__deps: ['$ZARN'],
+  zarn_web_keep: function (name, bytes, len) {
+    if (Module.onKeep)
+      Module.onKeep({ name: UTF8ToString(name), bytes: HEAPU8.slice(bytes, bytes + len) });
   },
 
   // For the page's checks: whether they keep each presentation's hash (in

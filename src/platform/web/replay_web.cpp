@@ -17,6 +17,7 @@
 
 #include "course_web.h"
 #include "platform.h"
+#include "rounds_web.h"
 #include "sys_course.h"
 #include "sys_replay.h"
 #include "zarngolf.h"
@@ -136,6 +137,7 @@ void replay_web_start() {
     zarn_web_replay_bad(why.c_str());
   }
   replay_record(run_file);
+  rounds_web_record();
 }
 
 bool replay_web_watching() { return replay_now() == replay_mode::watch; }
@@ -168,6 +170,8 @@ void replay_web_round() {
   if (told_round)
     return;
   told_round = true;
+  if (replay_web_watching())
+    rounds_web_watched();
   tell_run(run_to_tell());
   zarn_web_replay_round(totalshots, totalpar, handicap);
 }
@@ -180,6 +184,7 @@ bool replay_web_over(int) {
     tell_run(recorded_so_far());
     return false;
   }
+  rounds_web_watched();
   const replay &r = replay_current();
   tell_run(r);
   std::string name;
