@@ -18,6 +18,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+# Every file is compiled here, from the commit alone: no compiler cache
+# (CI keeps one for its checks).
+unset CMAKE_C_COMPILER_LAUNCHER CMAKE_CXX_COMPILER_LAUNCHER
+export CCACHE_DISABLE=1
 all_parts=(source deb-amd64 deb-armhf deb-arm64 handheld-armhf handheld-arm64 windows web)
 
 usage() {
