@@ -288,6 +288,38 @@ TEST(RoundsList, NoRoundsAtAll) {
       "{\"rounds\": [],\n \"played\": 0, \"best\": null, \"streak\": 0}\n");
 }
 
+// An edited file may hold any 32-bit numbers: the sums and the net are the
+// true ones, not wrapped (nor, under the sanitizers, a crash).
+TEST(RoundsList, AnEditedFilesNumbersAreSummedWide) {
+  auto item = [](replay_result_kind kind, int32_t a, int32_t b, int32_t c) {
+    replay_result res;
+    res.kind = kind;
+    res.v[0] = a;
+    res.v[1] = b;
+    res.v[2] = c;
+    return res;
+  };
+  const int32_t most = INT32_MAX, least = INT32_MIN;
+  replay holes_only, judged;
+  holes_only.results = {item(replay_result_kind::hole, 1, most, 3),
+                        item(replay_result_kind::hole, 2, most, 4)};
+  judged.results = {item(replay_result_kind::hole, 1, 4, 5),
+                    item(replay_result_kind::round, least, 5, most)};
+  rounds_table t = rounds_read(
+      {{"20251217T080000Z-1-1.zarnreplay", replay_file_bytes(holes_only)},
+       {"20251217T090000Z-1-1.zarnreplay", replay_file_bytes(judged)}},
+      today);
+  ASSERT_EQ(t.rows.size(), 2u);
+  // 2 × (2^31 - 1) strokes over par 7; then -2^31 strokes less a handicap
+  // of 2^31 - 1, against par 5.
+  EXPECT_EQ(rounds_text(t),
+            "2025-12-17T09:00:00Z\t0..0\t-2147483648\t5\t-4294967295\tUNDER "
+            "PAR\t20251217T090000Z-1-1\n"
+            "2025-12-17T08:00:00Z\t0..0\t4294967294\t7\t-\tUNFINISHED\t"
+            "20251217T080000Z-1-1\n"
+            "# rounds 1\tbest -4294967300\tstreak 0\n");
+}
+
 // --- Through the game --------------------------------------------------------
 
 long long fixed_now_ns;
