@@ -93,7 +93,19 @@ if [ $mode = coverage ]; then
       llvm-cov show -instr-profile="$cov/$t.profdata" "$bin" \
         -name-regex="$regex" |
         awk -v file="$file" '
-          /^ *[0-9]+\| *[0-9.]+[kMGT]?\|/ {
+          # Each function begins "NAME:", or "FILE:NAME:" when it is the
+          # file'"'"'s own (an anonymous namespace): one of the same name in
+          # another file is not this reader.
+          /^[^ |]+:$/ {
+            here = 1
+            if (split($0, h, ":") == 3) {
+              n = length(h[1]); m = length(file)
+              here = n <= m ? substr(file, m - n + 1) == h[1] \
+                            : substr(h[1], n - m + 1) == file
+            }
+            next
+          }
+          here && /^ *[0-9]+\| *[0-9.]+[kMGT]?\|/ {
             split($0, f, "|"); line = f[1] + 0; n = f[2]; gsub(/ /, "", n)
             if (!(line in ran)) ran[line] = 0
             if (n != "0") ran[line] = 1
