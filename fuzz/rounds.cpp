@@ -8,8 +8,10 @@
 // summary and the streak follow from them, the text has a line a row and
 // the JSON parses back to the same.
 // Reads: src/platform/rounds_list.cpp rounds_read rows_of rounds_name_time
-// rounds_name rounds_iso8601 rounds_streak rounds_text rounds_json day_of
-// digits number ends_with quoted signed_text
+// Reads: src/platform/rounds_list.cpp rounds_name rounds_iso8601 day_of
+// Reads: src/platform/rounds_list.cpp rounds_streak rounds_text rounds_json
+// Reads: src/platform/rounds_list.cpp digits number ends_with quoted
+// Reads: src/platform/rounds_list.cpp signed_text
 
 #include <algorithm>
 #include <cctype>

@@ -88,7 +88,12 @@ if [ $mode = coverage ]; then
     echo "== $t ($(find "fuzz/corpus/$t" -type f | wc -l) inputs)"
     # The reader's functions, named in the target's "Reads:" lines: each
     # line of them that runs, and those the corpus never reached.
-    sed -n 's|^// Reads: ||p' "fuzz/$t.cpp" | while read -r file funcs; do
+    # A file's functions may take more than one line, each "// Reads: FILE
+    # FUNCTION...".
+    sed -n 's|^// Reads: ||p' "fuzz/$t.cpp" |
+      awk '{ f = $1; $1 = ""; if (!(f in funcs)) order[n++] = f; funcs[f] = funcs[f] $0 }
+           END { for (i = 0; i < n; i++) print order[i] funcs[order[i]] }' |
+      while read -r file funcs; do
       regex=$(sed -E 's/([^ ]+)/(^|[0-9])\1([^0-9_]|$)/g; s/ /|/g' <<<"$funcs")
       llvm-cov show -instr-profile="$cov/$t.profdata" "$bin" \
         -name-regex="$regex" |
