@@ -5,7 +5,7 @@
 // value, ends with status 2 before anything is taken from later words.
 // Taken, the last --scale and --course given are in force.
 // Reads: src/platform/sys_sdl.cpp sys_args take_course stop_with leave usage
-// words_of
+// Reads: src/platform/sys_sdl.cpp words_of
 
 #include <cstring>
 #include <optional>
@@ -74,6 +74,9 @@ outcome expected(const std::vector<std::string> &words) {
       }
       o.course = v;
     } else {
+      // An unknown word; or one that plays or links a replay file
+      // (--replay, --verify, --link FILE URL, a file given alone), which
+      // is not there: the fuzzer's folder holds none, so it cannot play.
       o.status = 2;
       return o;
     }
@@ -105,6 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
       return 0;
   if (words.size() > 64)
     return 0; // a command line of a few words is what is looked at
+  // A path could name any file on the machine (a device that blocks, a
+  // replay kept elsewhere); the words looked at name files in the folder.
+  for (const std::string &w : words)
+    if (w.find('/') != std::string::npos)
+      return 0;
   std::vector<char *> argv;
   for (std::string &w : words)
     argv.push_back(w.data());

@@ -5,7 +5,8 @@
 // and names the second they name; it prints back to the code (leading zeros
 // aside) and reads again as itself.
 // Reads: src/platform/sys_course.cpp course_parse course_name days_from_civil
-// civil_from_days days_in_month digits number day_code
+// Reads: src/platform/sys_course.cpp civil_from_days days_in_month digits
+// Reads: src/platform/sys_course.cpp number day_code
 
 #include <cstring>
 #include <ctime>

@@ -3,6 +3,9 @@
 // same, and is written again to the same bytes; one that is refused says
 // why in one line.
 // Reads: src/platform/replay_format.cpp replay_parse_file replay_decode
+// Reads: src/platform/replay_format.cpp read_place read_press read_result
+// Reads: src/platform/replay_format.cpp left fail num signed_num byte count
+// Reads: src/platform/replay_format.cpp text unzigzag
 
 #include "replay_check.h"
 

@@ -1,9 +1,9 @@
 // A replay link (replay_from_link, src/platform/replay_format.cpp): the
 // input is the address, or the bare payload. A replay read from a link makes
-// a link that reads back as the same replay; a payload that decodes encodes
-// to text that decodes to the same bytes. A link leaves the results out
-// (they are what a playback checks against, not what it plays), so the
-// replay read back is the one read, less its results.
+// a link that reads back as the same replay; a payload that decodes is the
+// one encoding of its bytes, and they come back from it. A link leaves the
+// results out (they are what a playback checks against, not what it
+// plays), so the replay read back is the one read, less its results.
 // Reads: src/platform/replay_format.cpp replay_from_link replay_unbase64url
 
 #include "replay_check.h"
@@ -15,6 +15,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                                         : text.find("#replay=") + 8);
   std::string bytes;
   if (replay_unbase64url(payload, &bytes)) {
+    // Each byte string has one encoding: text taken is that encoding (no
+    // stray bits in the last character, no length no encoding has).
+    FUZZ_CHECK(replay_base64url(bytes) == payload,
+               "'%s' taken for %zu bytes encoded otherwise", payload.c_str(),
+               bytes.size());
     std::string back;
     FUZZ_CHECK(replay_unbase64url(replay_base64url(bytes), &back) &&
                    back == bytes,

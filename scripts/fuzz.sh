@@ -91,12 +91,29 @@ if [ $mode = coverage ]; then
     echo "== $t ($(find "fuzz/corpus/$t" -type f | wc -l) inputs)"
     # The reader's functions, named in the target's "Reads:" lines: each
     # line of them that runs, and those the corpus never reached.
-    sed -n 's|^// Reads: ||p' "fuzz/$t.cpp" | while read -r file funcs; do
+    # A file's functions may take more than one line, each "// Reads: FILE
+    # FUNCTION...".
+    sed -n 's|^// Reads: ||p' "fuzz/$t.cpp" |
+      awk '{ f = $1; $1 = ""; if (!(f in funcs)) order[n++] = f; funcs[f] = funcs[f] $0 }
+           END { for (i = 0; i < n; i++) print order[i] funcs[order[i]] }' |
+      while read -r file funcs; do
       regex=$(sed -E 's/([^ ]+)/(^|[0-9])\1([^0-9_]|$)/g; s/ /|/g' <<<"$funcs")
       llvm-cov show -instr-profile="$cov/$t.profdata" "$bin" \
         -name-regex="$regex" |
         awk -v file="$file" '
-          /^ *[0-9]+\| *[0-9.]+[kMGT]?\|/ {
+          # Each function begins "NAME:", or "FILE:NAME:" when it is the
+          # file'"'"'s own (an anonymous namespace): one of the same name in
+          # another file is not this reader.
+          /^[^ |]+:$/ {
+            here = 1
+            if (split($0, h, ":") == 3) {
+              n = length(h[1]); m = length(file)
+              here = n <= m ? substr(file, m - n + 1) == h[1] \
+                            : substr(h[1], n - m + 1) == file
+            }
+            next
+          }
+          here && /^ *[0-9]+\| *[0-9.]+[kMGT]?\|/ {
             split($0, f, "|"); line = f[1] + 0; n = f[2]; gsub(/ /, "", n)
             if (!(line in ran)) ran[line] = 0
             if (n != "0") ran[line] = 1

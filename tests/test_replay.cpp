@@ -391,6 +391,9 @@ TEST(ReplayFiles, BadFilesAreNamed) {
       {"unknown flags",
        std::string(replay_magic) + std::string("\x01\x00\x80", 3),
        "unknown flags"},
+      // Refused by its size before a byte of it is read.
+      {"larger than a replay can be", body(std::string(replay_max_bytes, '\0')),
+       "larger than a replay can"},
   };
   for (const Bad &b : bad) {
     SCOPED_TRACE(b.name);
@@ -466,6 +469,11 @@ TEST(ReplayLinks, RoundTripAndBrokenLinks) {
     EXPECT_FALSE(replay_from_link(broken, &back, &why));
     EXPECT_FALSE(why.empty());
   }
+  // Longer than the largest replay's encoding: refused before decoding.
+  std::string endless = "https://example.org/#replay=" +
+                        std::string(replay_max_bytes / 3 * 4 + 8, 'A');
+  EXPECT_FALSE(replay_from_link(endless, &back, &why));
+  EXPECT_NE(why.find("longer than a replay can be"), std::string::npos) << why;
 }
 
 TEST(ReplayLinks, Base64urlByTheTable) {

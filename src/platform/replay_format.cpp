@@ -591,7 +591,7 @@ std::vector<replay_round> replay_rounds(const replay &r) {
 }
 
 const char *replay_verdict(const replay_round &round) {
-  int net = round.strokes - round.handicap;
+  int64_t net = round.strokes - round.handicap;
   return net > round.par    ? "OVER PAR"
          : net == round.par ? "ON PAR"
                             : "UNDER PAR";

@@ -116,9 +116,11 @@ bool replay_from_link(const std::string &link, replay *r, std::string *why);
 std::vector<replay_press> replay_one_by_one(const std::vector<replay_press> &p);
 std::vector<replay_press> replay_joined(const std::vector<replay_press> &p);
 
-// A round of the results, for --verify's lines.
+// A round of the results, for --verify's lines. A file may hold any 32-bit
+// numbers: their sums and differences are taken wide.
 struct replay_round {
-  int strokes = 0, par = 0, handicap = 0, holes = 0;
+  int64_t strokes = 0, par = 0, handicap = 0;
+  int holes = 0;
   bool finished = false;
   uint32_t first_seed = 0, last_seed = 0;
 };

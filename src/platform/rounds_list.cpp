@@ -172,7 +172,7 @@ rounds_table rounds_read(const std::vector<rounds_file> &files, int64_t now) {
     if (!r.finished || r.watched)
       continue;
     t.played++;
-    int against = r.net() - r.par;
+    int64_t against = r.net() - r.par;
     if (!t.has_best || against < t.best)
       t.best = against;
     t.has_best = true;
@@ -202,7 +202,7 @@ int rounds_streak(const std::vector<round_row> &rows, int64_t now) {
 
 namespace {
 
-std::string signed_text(int v) {
+std::string signed_text(int64_t v) {
   return v > 0 ? "+" + std::to_string(v) : std::to_string(v);
 }
 

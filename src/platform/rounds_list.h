@@ -37,10 +37,11 @@ struct round_row {
   bool coded = false; // played on a course code
   uint32_t first_second = 0, last_second = 0;
   int holes = 0; // holes ended, 9 for a finished round
-  int strokes = 0, par = 0;
-  int handicap = 0; // the one its end judged with (finished rounds)
+  // Wide: an edited file's numbers may be any 32-bit ones.
+  int64_t strokes = 0, par = 0;
+  int64_t handicap = 0; // the one its end judged with (finished rounds)
   bool finished = false;
-  int net() const { return strokes - handicap; }
+  int64_t net() const { return strokes - handicap; }
   std::string verdict; // the round end's words, or UNFINISHED
   std::string name;    // the run's name: --replay NAME watches it
   int round = 0;       // its place in the run, from 1
@@ -54,8 +55,8 @@ struct rounds_table {
   std::vector<std::string> errors; // "NAME: why", one per file skipped
   int played = 0;                  // finished rounds, not watched ones
   bool has_best = false;
-  int best = 0;   // the lowest net less par of a finished round
-  int streak = 0; // days in a row on the day's course, see rounds_streak
+  int64_t best = 0; // the lowest net less par of a finished round
+  int streak = 0;   // days in a row on the day's course, see rounds_streak
 };
 
 // The table of the folder's files. `now` (UTC seconds) is today for the

@@ -194,13 +194,17 @@ void verify_lines() {
               std::to_string(r.last_seed);
     }
     if (r.finished)
-      std::printf("round %zu: %s: %d strokes, par %d, net %d, %s\n", i + 1,
-                  where.c_str(), r.strokes, r.par, r.strokes - r.handicap,
+      std::printf("round %zu: %s: %lld strokes, par %lld, net %lld, %s\n",
+                  i + 1, where.c_str(), static_cast<long long>(r.strokes),
+                  static_cast<long long>(r.par),
+                  static_cast<long long>(r.strokes - r.handicap),
                   replay_verdict(r));
     else
-      std::printf("round %zu: %s: unfinished after %d holes, %d strokes, "
-                  "par %d\n",
-                  i + 1, where.c_str(), r.holes, r.strokes, r.par);
+      std::printf("round %zu: %s: unfinished after %d holes, %lld strokes, "
+                  "par %lld\n",
+                  i + 1, where.c_str(), r.holes,
+                  static_cast<long long>(r.strokes),
+                  static_cast<long long>(r.par));
   }
 }
 
