@@ -440,456 +440,452 @@ TEST(RoundsArchive, BytesThatAreNoWholeArchiveAreRefused) {
     EXPECT_FALSE(rounds_unarchive(c.bytes, &got, &why));
     EXPECT_FALSE(why.empty());
   }
+}
 
-  // An edited file may hold any 32-bit numbers: the sums and the net are the
-  // true ones, not wrapped (nor, under the sanitizers, a crash).
-  TEST(RoundsList, AnEditedFilesNumbersAreSummedWide) {
-    auto item = [](replay_result_kind kind, int32_t a, int32_t b, int32_t c) {
-      replay_result res;
-      res.kind = kind;
-      res.v[0] = a;
-      res.v[1] = b;
-      res.v[2] = c;
-      return res;
-    };
-    const int32_t most = INT32_MAX, least = INT32_MIN;
-    replay holes_only, judged;
-    holes_only.results = {item(replay_result_kind::hole, 1, most, 3),
-                          item(replay_result_kind::hole, 2, most, 4)};
-    judged.results = {item(replay_result_kind::hole, 1, 4, 5),
-                      item(replay_result_kind::round, least, 5, most)};
-    rounds_table t = rounds_read(
-        {{"20251217T080000Z-1-1.zarnreplay", replay_file_bytes(holes_only)},
-         {"20251217T090000Z-1-1.zarnreplay", replay_file_bytes(judged)}},
-        today);
-    ASSERT_EQ(t.rows.size(), 2u);
-    // 2 × (2^31 - 1) strokes over par 7; then -2^31 strokes less a handicap
-    // of 2^31 - 1, against par 5.
-    EXPECT_EQ(rounds_text(t),
-              "2025-12-17T09:00:00Z\t0..0\t-2147483648\t5\t-4294967295\tUNDER "
-              "PAR\t20251217T090000Z-1-1\n"
-              "2025-12-17T08:00:00Z\t0..0\t4294967294\t7\t-\tUNFINISHED\t"
-              "20251217T080000Z-1-1\n"
-              "# rounds 1\tbest -4294967300\tstreak 0\n");
-  }
-
-  // --- Through the game
-  // --------------------------------------------------------
-
-  long long fixed_now_ns;
-  long long fixed_clock() { return fixed_now_ns; }
-
-  // A file for standard error, this test program's own: ctest runs several
-  // at once.
-  fs::path stderr_file() {
-    return fs::temp_directory_path() /
-           ("zarngolf-rounds-stderr-" + std::to_string(getpid()) + ".txt");
-  }
-
-  // Standard error into a file while one lives.
-  struct StderrTo {
-    explicit StderrTo(const std::string &path) {
-      std::fflush(stderr);
-      saved = dup(2);
-      int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-      dup2(fd, 2);
-      close(fd);
-    }
-    ~StderrTo() {
-      std::fflush(stderr);
-      dup2(saved, 2);
-      close(saved);
-    }
-    int saved;
+// An edited file may hold any 32-bit numbers: the sums and the net are the
+// true ones, not wrapped (nor, under the sanitizers, a crash).
+TEST(RoundsList, AnEditedFilesNumbersAreSummedWide) {
+  auto item = [](replay_result_kind kind, int32_t a, int32_t b, int32_t c) {
+    replay_result res;
+    res.kind = kind;
+    res.v[0] = a;
+    res.v[1] = b;
+    res.v[2] = c;
+    return res;
   };
+  const int32_t most = INT32_MAX, least = INT32_MIN;
+  replay holes_only, judged;
+  holes_only.results = {item(replay_result_kind::hole, 1, most, 3),
+                        item(replay_result_kind::hole, 2, most, 4)};
+  judged.results = {item(replay_result_kind::hole, 1, 4, 5),
+                    item(replay_result_kind::round, least, 5, most)};
+  rounds_table t = rounds_read(
+      {{"20251217T080000Z-1-1.zarnreplay", replay_file_bytes(holes_only)},
+       {"20251217T090000Z-1-1.zarnreplay", replay_file_bytes(judged)}},
+      today);
+  ASSERT_EQ(t.rows.size(), 2u);
+  // 2 × (2^31 - 1) strokes over par 7; then -2^31 strokes less a handicap
+  // of 2^31 - 1, against par 5.
+  EXPECT_EQ(rounds_text(t),
+            "2025-12-17T09:00:00Z\t0..0\t-2147483648\t5\t-4294967295\tUNDER "
+            "PAR\t20251217T090000Z-1-1\n"
+            "2025-12-17T08:00:00Z\t0..0\t4294967294\t7\t-\tUNFINISHED\t"
+            "20251217T080000Z-1-1\n"
+            "# rounds 1\tbest -4294967300\tstreak 0\n");
+}
 
-  struct Played {
-    harness::Result r;
-    std::string err;
+// --- Through the game
+// --------------------------------------------------------
+
+long long fixed_now_ns;
+long long fixed_clock() { return fixed_now_ns; }
+
+// A file for standard error, this test program's own: ctest runs several
+// at once.
+fs::path stderr_file() {
+  return fs::temp_directory_path() /
+         ("zarngolf-rounds-stderr-" + std::to_string(getpid()) + ".txt");
+}
+
+// Standard error into a file while one lives.
+struct StderrTo {
+  explicit StderrTo(const std::string &path) {
+    std::fflush(stderr);
+    saved = dup(2);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, 2);
+    close(fd);
+  }
+  ~StderrTo() {
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+  }
+  int saved;
+};
+
+struct Played {
+  harness::Result r;
+  std::string err;
+};
+
+// The recorded round NAME played through the game with its rounds kept.
+Played play_recorded(const std::string &name, harness::Setup setup = {}) {
+  std::vector<harness::Step> steps =
+      recording::parse(recording::slurp(recordings + name + "/script"));
+  harness::clock_now = *steps.front().clock;
+  setup.rounds = true;
+  setup.keep_frames = false;
+  setup.hash_frames = true;
+  fs::path err = stderr_file();
+  Played run;
+  {
+    StderrTo to(err.string());
+    run.r = harness::play(steps, setup);
+  }
+  run.err = recording::slurp(err.string());
+  // Windows may still hold the file a moment after standard error is back;
+  // the next run truncates it anyway.
+  std::error_code ec;
+  fs::remove(err, ec);
+  return run;
+}
+
+// The kept files put into a fresh player's folder, then the game run with
+// `args` (--rounds, --replay NAME).
+Played with_kept(const std::vector<std::pair<std::string, std::string>> &kept,
+                 std::vector<std::string> args) {
+  harness::Setup setup;
+  setup.rounds = true;
+  setup.args = std::move(args);
+  setup.endless = true;
+  setup.prepare = [&](const harness::Sandbox &b) {
+    fs::create_directory(b.images() + "/rounds");
+    for (const auto &[name, bytes] : kept)
+      recording::spill(b.images() + "/rounds/" + name, bytes);
   };
-
-  // The recorded round NAME played through the game with its rounds kept.
-  Played play_recorded(const std::string &name, harness::Setup setup = {}) {
-    std::vector<harness::Step> steps =
-        recording::parse(recording::slurp(recordings + name + "/script"));
-    harness::clock_now = *steps.front().clock;
-    setup.rounds = true;
-    setup.keep_frames = false;
-    setup.hash_frames = true;
-    fs::path err = stderr_file();
-    Played run;
-    {
-      StderrTo to(err.string());
-      run.r = harness::play(steps, setup);
-    }
-    run.err = recording::slurp(err.string());
-    // Windows may still hold the file a moment after standard error is back;
-    // the next run truncates it anyway.
-    std::error_code ec;
-    fs::remove(err, ec);
-    return run;
+  fs::path err = stderr_file();
+  Played run;
+  {
+    StderrTo to(err.string());
+    run.r = harness::play({}, setup);
   }
+  run.err = recording::slurp(err.string());
+  // Windows may still hold the file a moment after standard error is back;
+  // the next run truncates it anyway.
+  std::error_code ec;
+  fs::remove(err, ec);
+  return run;
+}
 
-  // The kept files put into a fresh player's folder, then the game run with
-  // `args` (--rounds, --replay NAME).
-  Played with_kept(const std::vector<std::pair<std::string, std::string>> &kept,
-                   std::vector<std::string> args) {
-    harness::Setup setup;
-    setup.rounds = true;
-    setup.args = std::move(args);
-    setup.endless = true;
-    setup.prepare = [&](const harness::Sandbox &b) {
-      fs::create_directory(b.images() + "/rounds");
-      for (const auto &[name, bytes] : kept)
-        recording::spill(b.images() + "/rounds/" + name, bytes);
-    };
-    fs::path err = stderr_file();
-    Played run;
-    {
-      StderrTo to(err.string());
-      run.r = harness::play({}, setup);
-    }
-    run.err = recording::slurp(err.string());
-    // Windows may still hold the file a moment after standard error is back;
-    // the next run truncates it anyway.
-    std::error_code ec;
-    fs::remove(err, ec);
-    return run;
+std::vector<std::string> columns(const std::string &line) {
+  std::vector<std::string> col;
+  size_t a = 0;
+  for (size_t b; (b = line.find('\t', a)) != std::string::npos; a = b + 1)
+    col.push_back(line.substr(a, b - a));
+  col.push_back(line.substr(a));
+  return col;
+}
+
+std::string stem(const std::string &file) {
+  return file.substr(0, file.size() - std::strlen(rounds_extension));
+}
+
+struct Expected {
+  const char *recording;
+  int finished; // rounds finished in it
+};
+
+// What the stored log of a recording says of its first round: strokes and
+// par of the holes it ended, and its verdict (empty when it never ended).
+struct LogRound {
+  int strokes = 0, par = 0, holes = 0;
+  std::string verdict;
+};
+LogRound first_round_of(const std::string &recording) {
+  logs::RoundLog log =
+      logs::read_log(recording::slurp(recordings + recording + "/stdout"));
+  LogRound r;
+  for (size_t h = 0; h < log.hole_scores.size() && h < 9; h++) {
+    r.strokes += log.hole_scores[h];
+    r.par += log.pars[h];
+    r.holes++;
   }
+  if (!log.verdicts.empty())
+    r.verdict = log.verdicts[0];
+  return r;
+}
 
-  std::vector<std::string> columns(const std::string &line) {
-    std::vector<std::string> col;
-    size_t a = 0;
-    for (size_t b; (b = line.find('\t', a)) != std::string::npos; a = b + 1)
-      col.push_back(line.substr(a, b - a));
-    col.push_back(line.substr(a));
-    return col;
+class RoundsKept : public ::testing::Test {
+protected:
+  void SetUp() override {
+    fixed_now_ns = (today + day / 2) * 1000000000LL;
+    rounds_clock_ns = fixed_clock;
   }
+  void TearDown() override { rounds_clock_ns = rounds_system_clock_ns; }
+};
 
-  std::string stem(const std::string &file) {
-    return file.substr(0, file.size() - std::strlen(rounds_extension));
-  }
-
-  struct Expected {
-    const char *recording;
-    int finished; // rounds finished in it
-  };
-
-  // What the stored log of a recording says of its first round: strokes and
-  // par of the holes it ended, and its verdict (empty when it never ended).
-  struct LogRound {
-    int strokes = 0, par = 0, holes = 0;
-    std::string verdict;
-  };
-  LogRound first_round_of(const std::string &recording) {
-    logs::RoundLog log =
-        logs::read_log(recording::slurp(recordings + recording + "/stdout"));
-    LogRound r;
-    for (size_t h = 0; h < log.hole_scores.size() && h < 9; h++) {
-      r.strokes += log.hole_scores[h];
-      r.par += log.pars[h];
-      r.holes++;
-    }
-    if (!log.verdicts.empty())
-      r.verdict = log.verdicts[0];
-    return r;
-  }
-
-  class RoundsKept : public ::testing::Test {
-  protected:
-    void SetUp() override {
-      fixed_now_ns = (today + day / 2) * 1000000000LL;
-      rounds_clock_ns = fixed_clock;
-    }
-    void TearDown() override { rounds_clock_ns = rounds_system_clock_ns; }
-  };
-
-  // Each recorded round played with its rounds kept: the log, the handicap
-  // file and every frame are those stored, and a run that ended a hole is
-  // kept, once, under a name of the UTC clock's time.
-  TEST_F(RoundsKept, KeepingChangesNothingOfTheGame) {
-    for (const char *name : {"edges", "round", "leaderboard_quit"}) {
-      SCOPED_TRACE(name);
-      Played run = play_recorded(name);
-      const std::string here = recordings + name + "/";
-      EXPECT_EQ(run.r.out, recording::slurp(here + "stdout"));
-      EXPECT_EQ(run.r.cfg.value_or(""), recording::slurp(here + "handicap"));
-      EXPECT_EQ(recording::format_hashes(run.r.frame_hashes),
-                recording::slurp(here + "frames"));
-      EXPECT_EQ(run.err, "");
-      // Every one ended a hole: the run quit at its first leaderboard too.
-      ASSERT_EQ(run.r.kept.size(), 1u);
-      const std::string &file = run.r.kept[0].first;
-      EXPECT_EQ(file.rfind("20251217T120000Z-000000000-", 0), 0u) << file;
-      EXPECT_TRUE(file.size() > 10 &&
-                  file.substr(file.size() - 11) == ".zarnreplay")
-          << file;
-    }
-  }
-
-  TEST_F(RoundsKept, ListedWithTheStrokesParAndNetOfTheirLogsAndPlayedAgain) {
-    // Played a minute apart: the older the run of a round and a second one
-    // quit before its first hole ended, then the round.
-    std::vector<std::pair<std::string, std::string>> kept;
-    const int n = 2;
-    const char *order[] = {"edges", "round"};
-    for (int i = 0; i < n; i++) {
-      fixed_now_ns = (today + day / 2 + 60 * i) * 1000000000LL;
-      Played run = play_recorded(order[i]);
-      ASSERT_EQ(run.r.kept.size(), 1u) << order[i];
-      kept.push_back(run.r.kept[0]);
-    }
-    Played list = with_kept(kept, {"--rounds"});
-    EXPECT_EQ(list.r.status, 0);
-    EXPECT_EQ(list.err, "");
-    std::vector<std::string> rows = logs::lines(list.r.out);
-    ASSERT_EQ(rows.size(), 3u) << list.r.out;
-    // Newest first: the round, then edges' first round (its second was quit
-    // before a hole ended: no line).
-    const int handicap = 28; // every run starts from 28
-    std::string at[] = {"2025-12-17T12:01:00Z", "2025-12-17T12:00:00Z"};
-    for (int i = 0; i < n; i++) {
-      SCOPED_TRACE(order[n - 1 - i]);
-      LogRound want = first_round_of(order[n - 1 - i]);
-      bool finished = !want.verdict.empty();
-      std::string seconds = std::to_string(
-          *recording::parse(
-               recording::slurp(recordings + order[n - 1 - i] + "/script"))
-               .front()
-               .clock);
-      std::string line = rows[i];
-      std::vector<std::string> col = columns(line);
-      ASSERT_EQ(col.size(), 7u) << line;
-      EXPECT_EQ(col[0], at[i]);
-      EXPECT_EQ(col[1].rfind(seconds + "..", 0), 0u) << col[1];
-      EXPECT_EQ(col[2], std::to_string(want.strokes));
-      EXPECT_EQ(col[3], std::to_string(want.par));
-      EXPECT_EQ(col[4],
-                finished ? std::to_string(want.strokes - handicap) : "-");
-      EXPECT_EQ(col[5], finished ? want.verdict : "UNFINISHED");
-      EXPECT_EQ(col[6], stem(kept[n - 1 - i].first));
-    }
-    // Two rounds finished: edges 61 - 28 against 33, the round 34 - 28
-    // against 31 (tests/recordings/README.md): the best is -25.
-    LogRound edges = first_round_of("edges"), round = first_round_of("round");
-    int best = std::min(edges.strokes - handicap - edges.par,
-                        round.strokes - handicap - round.par);
-    EXPECT_EQ(rows[2],
-              "# rounds 2\tbest " + std::to_string(best) + "\tstreak 0");
-
-    // Each is watched by its name, with the log of its run, and is not kept
-    // again.
-    for (int i = 0; i < n; i++) {
-      SCOPED_TRACE(order[i]);
-      Played watch = with_kept(kept, {"--replay", stem(kept[i].first)});
-      EXPECT_EQ(watch.r.status, 0) << watch.err;
-      EXPECT_EQ(watch.r.out,
-                recording::slurp(recordings + order[i] + "/stdout"));
-      EXPECT_EQ(watch.r.kept.size(), kept.size());
-      // And checked by its name, with its extension too.
-      Played check = with_kept(kept, {"--verify", kept[i].first});
-      EXPECT_EQ(check.r.status, 0) << check.err;
-      EXPECT_EQ(check.r.kept.size(), kept.size());
-    }
-
-    // The same as JSON.
-    Played json = with_kept(kept, {"--json", "--rounds"});
-    EXPECT_EQ(json.r.status, 0);
-    EXPECT_EQ(json.r.out.rfind("{\"rounds\": [", 0), 0u) << json.r.out;
-    EXPECT_NE(json.r.out.find("\"played\": 2, \"best\": " +
-                              std::to_string(best) + ", \"streak\": 0}"),
-              std::string::npos)
-        << json.r.out;
-  }
-
-  TEST_F(RoundsKept, OffForARunAndBesideARecording) {
-    harness::Setup off;
-    off.args = {"--no-history"};
-    EXPECT_TRUE(play_recorded("round", off).r.kept.empty());
-
-    fs::path file =
-        fs::temp_directory_path() / "zarngolf-rounds-record.zarnreplay";
-    harness::Setup both;
-    both.args = {"--record", file.string()};
-    Played run = play_recorded("round", both);
+// Each recorded round played with its rounds kept: the log, the handicap
+// file and every frame are those stored, and a run that ended a hole is
+// kept, once, under a name of the UTC clock's time.
+TEST_F(RoundsKept, KeepingChangesNothingOfTheGame) {
+  for (const char *name : {"edges", "round", "leaderboard_quit"}) {
+    SCOPED_TRACE(name);
+    Played run = play_recorded(name);
+    const std::string here = recordings + name + "/";
+    EXPECT_EQ(run.r.out, recording::slurp(here + "stdout"));
+    EXPECT_EQ(run.r.cfg.value_or(""), recording::slurp(here + "handicap"));
+    EXPECT_EQ(recording::format_hashes(run.r.frame_hashes),
+              recording::slurp(here + "frames"));
+    EXPECT_EQ(run.err, "");
+    // Every one ended a hole: the run quit at its first leaderboard too.
     ASSERT_EQ(run.r.kept.size(), 1u);
-    EXPECT_EQ(recording::slurp(file.string()), run.r.kept[0].second);
-    fs::remove(file);
+    const std::string &file = run.r.kept[0].first;
+    EXPECT_EQ(file.rfind("20251217T120000Z-000000000-", 0), 0u) << file;
+    EXPECT_TRUE(file.size() > 10 &&
+                file.substr(file.size() - 11) == ".zarnreplay")
+        << file;
+  }
+}
+
+TEST_F(RoundsKept, ListedWithTheStrokesParAndNetOfTheirLogsAndPlayedAgain) {
+  // Played a minute apart: the older the run of a round and a second one
+  // quit before its first hole ended, then the round.
+  std::vector<std::pair<std::string, std::string>> kept;
+  const int n = 2;
+  const char *order[] = {"edges", "round"};
+  for (int i = 0; i < n; i++) {
+    fixed_now_ns = (today + day / 2 + 60 * i) * 1000000000LL;
+    Played run = play_recorded(order[i]);
+    ASSERT_EQ(run.r.kept.size(), 1u) << order[i];
+    kept.push_back(run.r.kept[0]);
+  }
+  Played list = with_kept(kept, {"--rounds"});
+  EXPECT_EQ(list.r.status, 0);
+  EXPECT_EQ(list.err, "");
+  std::vector<std::string> rows = logs::lines(list.r.out);
+  ASSERT_EQ(rows.size(), 3u) << list.r.out;
+  // Newest first: the round, then edges' first round (its second was quit
+  // before a hole ended: no line).
+  const int handicap = 28; // every run starts from 28
+  std::string at[] = {"2025-12-17T12:01:00Z", "2025-12-17T12:00:00Z"};
+  for (int i = 0; i < n; i++) {
+    SCOPED_TRACE(order[n - 1 - i]);
+    LogRound want = first_round_of(order[n - 1 - i]);
+    bool finished = !want.verdict.empty();
+    std::string seconds = std::to_string(
+        *recording::parse(
+             recording::slurp(recordings + order[n - 1 - i] + "/script"))
+             .front()
+             .clock);
+    std::string line = rows[i];
+    std::vector<std::string> col = columns(line);
+    ASSERT_EQ(col.size(), 7u) << line;
+    EXPECT_EQ(col[0], at[i]);
+    EXPECT_EQ(col[1].rfind(seconds + "..", 0), 0u) << col[1];
+    EXPECT_EQ(col[2], std::to_string(want.strokes));
+    EXPECT_EQ(col[3], std::to_string(want.par));
+    EXPECT_EQ(col[4], finished ? std::to_string(want.strokes - handicap) : "-");
+    EXPECT_EQ(col[5], finished ? want.verdict : "UNFINISHED");
+    EXPECT_EQ(col[6], stem(kept[n - 1 - i].first));
+  }
+  // Two rounds finished: edges 61 - 28 against 33, the round 34 - 28
+  // against 31 (tests/recordings/README.md): the best is -25.
+  LogRound edges = first_round_of("edges"), round = first_round_of("round");
+  int best = std::min(edges.strokes - handicap - edges.par,
+                      round.strokes - handicap - round.par);
+  EXPECT_EQ(rows[2], "# rounds 2\tbest " + std::to_string(best) + "\tstreak 0");
+
+  // Each is watched by its name, with the log of its run, and is not kept
+  // again.
+  for (int i = 0; i < n; i++) {
+    SCOPED_TRACE(order[i]);
+    Played watch = with_kept(kept, {"--replay", stem(kept[i].first)});
+    EXPECT_EQ(watch.r.status, 0) << watch.err;
+    EXPECT_EQ(watch.r.out, recording::slurp(recordings + order[i] + "/stdout"));
+    EXPECT_EQ(watch.r.kept.size(), kept.size());
+    // And checked by its name, with its extension too.
+    Played check = with_kept(kept, {"--verify", kept[i].first});
+    EXPECT_EQ(check.r.status, 0) << check.err;
+    EXPECT_EQ(check.r.kept.size(), kept.size());
   }
 
-  // Unreadable files among good ones: named on standard error, skipped, the
-  // rest listed, nothing deleted.
-  TEST_F(RoundsKept, ATruncatedAndAGarbageFileAreNamedAndSkipped) {
-    Played played = play_recorded("round");
-    ASSERT_EQ(played.r.kept.size(), 1u);
-    auto kept = played.r.kept;
-    const std::string good = kept[0].second;
-    kept.push_back(
-        {"20251216T000000Z-1-1.zarnreplay", good.substr(0, good.size() / 2)});
-    kept.push_back(
-        {"20251215T000000Z-1-1.zarnreplay", std::string(300, '\x7f')});
-    // A replay's first line, then more than a replay may hold: told by its
-    // size.
-    std::string large = good + std::string(replay_max_bytes, '\0');
-    kept.push_back({"20251214T000000Z-1-1.zarnreplay", large});
-    Played list = with_kept(kept, {"--rounds"});
-    EXPECT_EQ(list.r.status, 0);
-    std::vector<std::string> rows = logs::lines(list.r.out);
-    ASSERT_EQ(rows.size(), 2u) << list.r.out;
-    EXPECT_NE(rows[0].find(stem(kept[0].first)), std::string::npos);
-    std::vector<std::string> said = logs::lines(list.err);
-    ASSERT_EQ(said.size(), 3u) << list.err;
-    EXPECT_NE(said[0].find("larger than a replay can be"), std::string::npos)
+  // The same as JSON.
+  Played json = with_kept(kept, {"--json", "--rounds"});
+  EXPECT_EQ(json.r.status, 0);
+  EXPECT_EQ(json.r.out.rfind("{\"rounds\": [", 0), 0u) << json.r.out;
+  EXPECT_NE(json.r.out.find("\"played\": 2, \"best\": " + std::to_string(best) +
+                            ", \"streak\": 0}"),
+            std::string::npos)
+      << json.r.out;
+}
+
+TEST_F(RoundsKept, OffForARunAndBesideARecording) {
+  harness::Setup off;
+  off.args = {"--no-history"};
+  EXPECT_TRUE(play_recorded("round", off).r.kept.empty());
+
+  fs::path file =
+      fs::temp_directory_path() / "zarngolf-rounds-record.zarnreplay";
+  harness::Setup both;
+  both.args = {"--record", file.string()};
+  Played run = play_recorded("round", both);
+  ASSERT_EQ(run.r.kept.size(), 1u);
+  EXPECT_EQ(recording::slurp(file.string()), run.r.kept[0].second);
+  fs::remove(file);
+}
+
+// Unreadable files among good ones: named on standard error, skipped, the
+// rest listed, nothing deleted.
+TEST_F(RoundsKept, ATruncatedAndAGarbageFileAreNamedAndSkipped) {
+  Played played = play_recorded("round");
+  ASSERT_EQ(played.r.kept.size(), 1u);
+  auto kept = played.r.kept;
+  const std::string good = kept[0].second;
+  kept.push_back(
+      {"20251216T000000Z-1-1.zarnreplay", good.substr(0, good.size() / 2)});
+  kept.push_back({"20251215T000000Z-1-1.zarnreplay", std::string(300, '\x7f')});
+  // A replay's first line, then more than a replay may hold: told by its
+  // size.
+  std::string large = good + std::string(replay_max_bytes, '\0');
+  kept.push_back({"20251214T000000Z-1-1.zarnreplay", large});
+  Played list = with_kept(kept, {"--rounds"});
+  EXPECT_EQ(list.r.status, 0);
+  std::vector<std::string> rows = logs::lines(list.r.out);
+  ASSERT_EQ(rows.size(), 2u) << list.r.out;
+  EXPECT_NE(rows[0].find(stem(kept[0].first)), std::string::npos);
+  std::vector<std::string> said = logs::lines(list.err);
+  ASSERT_EQ(said.size(), 3u) << list.err;
+  EXPECT_NE(said[0].find("larger than a replay can be"), std::string::npos)
+      << said[0];
+  // In the order of their names.
+  for (int i = 0; i < 3; i++) {
+    EXPECT_EQ(said[i].rfind("zarngolf: skipped images/rounds/" +
+                                kept[3 - i].first + ": ",
+                            0),
+              0u)
+        << said[i];
+  }
+  EXPECT_EQ(list.r.kept.size(), 4u) << "a file was deleted";
+}
+
+// A folder that takes no file: the game plays to its end as it would have,
+// and says once on standard error that its rounds are not kept.
+TEST_F(RoundsKept, AFolderThatTakesNoFileSaysSoOnceAndThePlayGoesOn) {
+  harness::Setup in_the_way;
+  in_the_way.prepare = [](const harness::Sandbox &b) {
+    recording::spill(b.images() + "/rounds", "a file, not a folder");
+  };
+  std::vector<std::pair<std::string, harness::Setup>> cases = {
+      {"a file where the folder goes", in_the_way}};
+  for (auto &[what, setup] : cases) {
+    SCOPED_TRACE(what);
+    Played run = play_recorded("edges", setup);
+    EXPECT_EQ(run.r.status, 0);
+    EXPECT_EQ(run.r.out, recording::slurp(recordings + "edges/stdout"));
+    std::vector<std::string> said = logs::lines(run.err);
+    ASSERT_EQ(said.size(), 1u) << run.err;
+    EXPECT_EQ(
+        said[0].rfind("zarngolf: rounds are not kept (images/rounds: ", 0), 0u)
         << said[0];
-    // In the order of their names.
-    for (int i = 0; i < 3; i++) {
-      EXPECT_EQ(said[i].rfind("zarngolf: skipped images/rounds/" +
-                                  kept[3 - i].first + ": ",
-                              0),
-                0u)
-          << said[i];
-    }
-    EXPECT_EQ(list.r.kept.size(), 4u) << "a file was deleted";
   }
-
-  // A folder that takes no file: the game plays to its end as it would have,
-  // and says once on standard error that its rounds are not kept.
-  TEST_F(RoundsKept, AFolderThatTakesNoFileSaysSoOnceAndThePlayGoesOn) {
-    harness::Setup in_the_way;
-    in_the_way.prepare = [](const harness::Sandbox &b) {
-      recording::spill(b.images() + "/rounds", "a file, not a folder");
-    };
-    std::vector<std::pair<std::string, harness::Setup>> cases = {
-        {"a file where the folder goes", in_the_way}};
-    for (auto &[what, setup] : cases) {
-      SCOPED_TRACE(what);
-      Played run = play_recorded("edges", setup);
-      EXPECT_EQ(run.r.status, 0);
-      EXPECT_EQ(run.r.out, recording::slurp(recordings + "edges/stdout"));
-      std::vector<std::string> said = logs::lines(run.err);
-      ASSERT_EQ(said.size(), 1u) << run.err;
-      EXPECT_EQ(
-          said[0].rfind("zarngolf: rounds are not kept (images/rounds: ", 0),
-          0u)
-          << said[0];
-    }
 #ifndef _WIN32
-    // Read-only, for a player who is not root.
-    int code = reliability::as_nobody([] {
-      harness::Setup ro;
-      ro.prepare = [](const harness::Sandbox &b) {
-        chmod(b.dir.c_str(), 0755);
-        chmod(b.images().c_str(), 0777);
-        fs::create_directory(b.images() + "/rounds");
-        chmod((b.images() + "/rounds").c_str(), 0555);
-      };
-      Played run = play_recorded("edges", ro);
-      std::vector<std::string> said = logs::lines(run.err);
-      bool ok = run.r.status == 0 &&
-                run.r.out == recording::slurp(recordings + "edges/stdout") &&
-                run.r.cfg == recording::slurp(recordings + "edges/handicap") &&
-                said.size() == 1 &&
-                said[0].rfind("zarngolf: rounds are not kept (images/rounds: ",
-                              0) == 0 &&
-                run.r.kept.empty();
-      if (!ok)
-        std::fprintf(stderr, "read-only: status %d, said:\n%s\n",
-                     run.r.status.value_or(-1), run.err.c_str());
-      return ok ? 0 : 1;
-    });
-    EXPECT_EQ(code, 0);
-#endif
-  }
-
-  // A kill at any instant while a run is kept: the folder as it stands at
-  // each step of each store, for every store the run makes, lists every
-  // earlier round whole and never a half file under a round's name.
-  std::vector<std::vector<std::pair<std::string, std::string>>> *snapshots;
-  std::string snapshot_dir;
-
-  void snapshot(const char *) {
-    std::vector<std::pair<std::string, std::string>> now;
-    std::error_code ec;
-    for (const auto &e : fs::directory_iterator(snapshot_dir, ec)) {
-      std::string name = e.path().filename().string();
-      std::string bytes;
-      try {
-        bytes = recording::slurp(e.path().string());
-      } catch (const std::runtime_error &) {
-        // A file being written beside its name is the writer's alone while it
-        // is open on Windows; a round's own name must always read.
-        if (name.size() < 11 || name.substr(name.size() - 11) == ".zarnreplay")
-          throw;
-      }
-      now.emplace_back(name, bytes);
-    }
-    snapshots->push_back(std::move(now));
-  }
-
-  TEST_F(RoundsKept, AKillAtAnyInstantLeavesEveryEarlierRoundAndNoHalfFile) {
-    Played earlier = play_recorded("round");
-    ASSERT_EQ(earlier.r.kept.size(), 1u);
-    std::vector<std::vector<std::pair<std::string, std::string>>> seen;
-    snapshots = &seen;
-    harness::Setup setup;
-    auto kept = earlier.r.kept;
-    setup.prepare = [&](const harness::Sandbox &b) {
+  // Read-only, for a player who is not root.
+  int code = reliability::as_nobody([] {
+    harness::Setup ro;
+    ro.prepare = [](const harness::Sandbox &b) {
+      chmod(b.dir.c_str(), 0755);
+      chmod(b.images().c_str(), 0777);
       fs::create_directory(b.images() + "/rounds");
-      for (const auto &[name, bytes] : kept)
-        recording::spill(b.images() + "/rounds/" + name, bytes);
-      snapshot_dir = b.images() + "/rounds";
-      // Every store's every step, the handicap's too, until the run's end.
-      sys_test.store_step = snapshot;
+      chmod((b.images() + "/rounds").c_str(), 0555);
     };
-    fixed_now_ns += 60 * 1000000000LL;
-    setup.keep_frames = false;
-    std::vector<harness::Step> steps =
-        recording::parse(recording::slurp(recordings + "edges/script"));
-    harness::clock_now = *steps.front().clock;
-    setup.rounds = true;
-    harness::Result r = harness::play(steps, setup);
-    snapshots = nullptr;
-    ASSERT_EQ(r.kept.size(), 2u);
-    ASSERT_GT(seen.size(), 30u) << "the run's stores were not seen";
-    std::string name =
-        r.kept[0].first == kept[0].first ? r.kept[1].first : r.kept[0].first;
-    size_t holes_seen = 0;
-    int aside = 0; // instants with the new bytes beside the name, not on it
-    for (size_t i = 0; i < seen.size(); i++) {
-      SCOPED_TRACE("instant " + std::to_string(i));
-      std::vector<rounds_file> files;
-      bool earlier_whole = false;
-      for (const auto &[n, bytes] : seen[i]) {
-        files.push_back({n, bytes});
-        if (n == kept[0].first)
-          earlier_whole = bytes == kept[0].second;
-        aside += n.rfind(name + ".", 0) == 0;
-      }
-      EXPECT_TRUE(earlier_whole);
-      rounds_table t = rounds_read(files, today);
-      EXPECT_TRUE(t.errors.empty()) << t.errors[0];
-      for (const round_row &row : t.rows)
-        if (row.name == stem(name))
-          holes_seen = std::max(holes_seen, static_cast<size_t>(row.holes));
-    }
-    EXPECT_EQ(holes_seen, 9u);
-    // Ten stores at least (a hole each, and the end), each written aside.
-    EXPECT_GE(aside, 10) << "the run's file was not written beside its name";
-  }
+    Played run = play_recorded("edges", ro);
+    std::vector<std::string> said = logs::lines(run.err);
+    bool ok = run.r.status == 0 &&
+              run.r.out == recording::slurp(recordings + "edges/stdout") &&
+              run.r.cfg == recording::slurp(recordings + "edges/handicap") &&
+              said.size() == 1 &&
+              said[0].rfind("zarngolf: rounds are not kept (images/rounds: ",
+                            0) == 0 &&
+              run.r.kept.empty();
+    if (!ok)
+      std::fprintf(stderr, "read-only: status %d, said:\n%s\n",
+                   run.r.status.value_or(-1), run.err.c_str());
+    return ok ? 0 : 1;
+  });
+  EXPECT_EQ(code, 0);
+#endif
+}
 
-  // A run that ends no hole leaves nothing; one that is watched is not kept
-  // again (above); one quit at the first leaderboard is.
-  TEST_F(RoundsKept, ARunThatEndsNoHoleIsNotKept) {
-    harness::Setup setup;
-    setup.rounds = true;
-    harness::clock_now = 1700002008;
-    harness::Result r =
-        harness::play({harness::press(BUTTON_B), harness::press(BUTTON_UP),
-                       harness::press(BUTTON_Y), harness::press(BUTTON_X, 20)},
-                      setup);
-    EXPECT_NE(r.out.find("TYPE:"), std::string::npos) << "no shot was played";
-    EXPECT_EQ(r.out.find("HOLENO"), std::string::npos) << "a hole was ended";
-    EXPECT_TRUE(r.kept.empty());
+// A kill at any instant while a run is kept: the folder as it stands at
+// each step of each store, for every store the run makes, lists every
+// earlier round whole and never a half file under a round's name.
+std::vector<std::vector<std::pair<std::string, std::string>>> *snapshots;
+std::string snapshot_dir;
+
+void snapshot(const char *) {
+  std::vector<std::pair<std::string, std::string>> now;
+  std::error_code ec;
+  for (const auto &e : fs::directory_iterator(snapshot_dir, ec)) {
+    std::string name = e.path().filename().string();
+    std::string bytes;
+    try {
+      bytes = recording::slurp(e.path().string());
+    } catch (const std::runtime_error &) {
+      // A file being written beside its name is the writer's alone while it
+      // is open on Windows; a round's own name must always read.
+      if (name.size() < 11 || name.substr(name.size() - 11) == ".zarnreplay")
+        throw;
+    }
+    now.emplace_back(name, bytes);
   }
+  snapshots->push_back(std::move(now));
+}
+
+TEST_F(RoundsKept, AKillAtAnyInstantLeavesEveryEarlierRoundAndNoHalfFile) {
+  Played earlier = play_recorded("round");
+  ASSERT_EQ(earlier.r.kept.size(), 1u);
+  std::vector<std::vector<std::pair<std::string, std::string>>> seen;
+  snapshots = &seen;
+  harness::Setup setup;
+  auto kept = earlier.r.kept;
+  setup.prepare = [&](const harness::Sandbox &b) {
+    fs::create_directory(b.images() + "/rounds");
+    for (const auto &[name, bytes] : kept)
+      recording::spill(b.images() + "/rounds/" + name, bytes);
+    snapshot_dir = b.images() + "/rounds";
+    // Every store's every step, the handicap's too, until the run's end.
+    sys_test.store_step = snapshot;
+  };
+  fixed_now_ns += 60 * 1000000000LL;
+  setup.keep_frames = false;
+  std::vector<harness::Step> steps =
+      recording::parse(recording::slurp(recordings + "edges/script"));
+  harness::clock_now = *steps.front().clock;
+  setup.rounds = true;
+  harness::Result r = harness::play(steps, setup);
+  snapshots = nullptr;
+  ASSERT_EQ(r.kept.size(), 2u);
+  ASSERT_GT(seen.size(), 30u) << "the run's stores were not seen";
+  std::string name =
+      r.kept[0].first == kept[0].first ? r.kept[1].first : r.kept[0].first;
+  size_t holes_seen = 0;
+  int aside = 0; // instants with the new bytes beside the name, not on it
+  for (size_t i = 0; i < seen.size(); i++) {
+    SCOPED_TRACE("instant " + std::to_string(i));
+    std::vector<rounds_file> files;
+    bool earlier_whole = false;
+    for (const auto &[n, bytes] : seen[i]) {
+      files.push_back({n, bytes});
+      if (n == kept[0].first)
+        earlier_whole = bytes == kept[0].second;
+      aside += n.rfind(name + ".", 0) == 0;
+    }
+    EXPECT_TRUE(earlier_whole);
+    rounds_table t = rounds_read(files, today);
+    EXPECT_TRUE(t.errors.empty()) << t.errors[0];
+    for (const round_row &row : t.rows)
+      if (row.name == stem(name))
+        holes_seen = std::max(holes_seen, static_cast<size_t>(row.holes));
+  }
+  EXPECT_EQ(holes_seen, 9u);
+  // Ten stores at least (a hole each, and the end), each written aside.
+  EXPECT_GE(aside, 10) << "the run's file was not written beside its name";
+}
+
+// A run that ends no hole leaves nothing; one that is watched is not kept
+// again (above); one quit at the first leaderboard is.
+TEST_F(RoundsKept, ARunThatEndsNoHoleIsNotKept) {
+  harness::Setup setup;
+  setup.rounds = true;
+  harness::clock_now = 1700002008;
+  harness::Result r =
+      harness::play({harness::press(BUTTON_B), harness::press(BUTTON_UP),
+                     harness::press(BUTTON_Y), harness::press(BUTTON_X, 20)},
+                    setup);
+  EXPECT_NE(r.out.find("TYPE:"), std::string::npos) << "no shot was played";
+  EXPECT_EQ(r.out.find("HOLENO"), std::string::npos) << "a hole was ended";
+  EXPECT_TRUE(r.kept.empty());
+}
 
 } // namespace
