@@ -14,8 +14,9 @@
 # test suite replays them whole). Prints per target the executions a second,
 # the corpus and the coverage reached; an input that crashed, leaked, hung
 # for more than 10 s (ZARN_FUZZ_TIMEOUT seconds: libFuzzer counts wall time,
-# so a long run at a low priority beside other work wants more) or took more
-# than 2 GB is kept under
+# so a long run at a low priority beside other work wants more; an input
+# merely slowed by the machine is no failure) or took more than 2 GB is kept
+# under
 # build-fuzz/crashes/NAME/ and shown. Exit status 1 when any target failed.
 #
 # A crash is replayed with its target alone:
@@ -149,7 +150,8 @@ for t in "${chosen[@]}"; do
   status=0
   # Absolute paths: some targets work in a folder of their own.
   SDL_VIDEODRIVER=dummy "$out/fuzz/zarn_fuzz_$t" "${dict[@]}" \
-    -max_total_time="$seconds" -max_len=4096 -timeout="$timeout" -rss_limit_mb=2048 \
+    -max_total_time="$seconds" -max_len=4096 -timeout="$timeout" \
+    -report_slow_units="$timeout" -rss_limit_mb=2048 \
     -malloc_limit_mb=2048 -close_fd_mask=3 -print_final_stats=1 \
     -artifact_prefix="$out/crashes/$t/" \
     "$out/corpus/$t" "$root/fuzz/corpus/$t" >"$log" 2>&1 || status=$?
