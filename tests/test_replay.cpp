@@ -6,8 +6,10 @@
 // difference, and files that cannot be played are refused in one line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <sstream>
@@ -336,6 +338,89 @@ TEST(Replays, APowerPressMovedOnePass) {
   }
   EXPECT_EQ(moved, 4);
   EXPECT_GT(differed, 0) << "one step of the meter moves some shots";
+}
+
+// --- A playback's own folder
+// ---------------------------------------------------------
+
+#ifndef _WIN32
+// A playback plays in a new folder under the temporary one (TMPDIR), with
+// copies of the pictures (*.bmp in any case, not a bare ".bmp") and the
+// recorded handicap file, and leaves nothing there when it ends.
+TEST(ReplayFolder, PlaysInANewFolderUnderTheTemporaryOneAndLeavesNothing) {
+  harness::Sandbox tmp;
+  std::optional<std::string> was;
+  if (const char *v = std::getenv("TMPDIR"))
+    was = v;
+  replay run = committed("round");
+  run.handicap_file = true;
+  run.handicap = "#28#";
+  for (bool verify : {false, true}) {
+    SCOPED_TRACE(verify ? "verify" : "watch");
+    std::string where;
+    std::vector<std::string> inside;
+    harness::Setup setup;
+    setup.playback = run;
+    setup.verify = verify;
+    setup.endless = true;
+    setup.keep_frames = false;
+    setup.cfg = "#99#";
+    setup.prepare = [&](const harness::Sandbox &box) {
+      for (const char *name : {"EXTRA.Bmp", "notes.txt", ".bmp"})
+        std::ofstream(box.images() + "/" + name) << "x";
+      setenv("TMPDIR", tmp.dir.c_str(), 1);
+    };
+    setup.more = [&](const std::string &) -> std::optional<harness::Step> {
+      if (where.empty()) {
+        where = fs::current_path().string();
+        for (const auto &e : fs::directory_iterator("images"))
+          inside.push_back(e.path().filename().string());
+        std::sort(inside.begin(), inside.end());
+      }
+      return std::nullopt;
+    };
+    harness::Result r = harness::play({}, setup);
+    if (was)
+      setenv("TMPDIR", was->c_str(), 1);
+    else
+      unsetenv("TMPDIR");
+    EXPECT_EQ(r.status, 0) << r.out;
+    EXPECT_EQ(r.cfg, "#99#") << "the player's handicap file untouched";
+    EXPECT_EQ(fs::path(where).parent_path(), fs::path(tmp.dir));
+    EXPECT_EQ(fs::path(where).filename().string().rfind("zarngolf-replay-", 0),
+              0u)
+        << where;
+    std::vector<std::string> expected = {"EXTRA.Bmp", "Zarn.cfg"};
+    for (const auto &[name, bytes] : harness::pictures())
+      expected.push_back(name);
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(inside, expected);
+    std::vector<std::string> left;
+    for (const auto &e : fs::directory_iterator(tmp.dir))
+      left.push_back(e.path().filename().string());
+    EXPECT_EQ(left, std::vector<std::string>{"images"})
+        << "the playback's folder is gone, the sandbox's own pictures stay";
+  }
+}
+#endif
+
+// A path made absolute against the working directory, as the recording
+// keeps it: the game may move its working directory before it writes.
+TEST(ReplayFolder, AbsolutePaths) {
+  const std::string here = fs::current_path().string();
+  const struct {
+    const char *path;
+    std::string absolute;
+  } cases[] = {
+#ifndef _WIN32
+      {"/a/b.zarnreplay", "/a/b.zarnreplay"},
+#endif
+      {"run.zarnreplay", (fs::path(here) / "run.zarnreplay").string()},
+      {"sub/run.zarnreplay", (fs::path(here) / "sub/run.zarnreplay").string()},
+      {"", ""},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(sys_absolute(c.path), c.absolute) << c.path;
 }
 
 // --- Files that cannot be played

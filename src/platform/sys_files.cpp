@@ -1,17 +1,22 @@
-// Desktop files: pictures and why they would not load, and the crash-safe
-// store of a small file.
+// Desktop files: pictures and why they would not load, the crash-safe
+// store of a small file, and a playback's own folder.
 #include "platform.h"
 
 #include "bmp_head.h"
 #include "sys_replay.h"
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 SDL_Surface *sys_load_bmp(const char *path) {
   SDL_RWops *rw = SDL_RWFromFile(path, "rb");
@@ -231,4 +236,157 @@ int sys_keep_file(const char *path, const void *data, size_t len) {
   // A new file is made in its folder, which must be there.
   int r = store_by_rename(s, exists ? &st : nullptr);
   return r == 1 ? store_in_place(s) : r;
+}
+
+// --- A playback's own folder ------------------------------------------------
+
+namespace {
+
+std::string joined(const std::string &folder, const std::string &name) {
+  if (folder.empty() || folder.back() == '/')
+    return folder + name;
+  return folder + "/" + name;
+}
+
+// The working directory, or "" if it cannot be told.
+std::string current_folder() {
+  std::string buf(256, '\0');
+  while (!getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE)
+      return "";
+    buf.resize(buf.size() * 2);
+  }
+  buf.resize(std::strlen(buf.c_str()));
+  return buf;
+}
+
+// Where temporary files go, looked for as the C++ library does; else the
+// working directory, by its full name: the playback leaves it and comes
+// back.
+std::string temp_folder() {
+  const char *env = nullptr;
+  for (const char *name : {"TMPDIR", "TMP", "TEMP", "TEMPDIR"})
+    if ((env = std::getenv(name)) != nullptr)
+      break;
+  std::string folder = env ? env : "/tmp";
+  struct stat st;
+  if (stat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    return folder;
+  folder = current_folder();
+  return folder.empty() ? "." : folder;
+}
+
+// A picture by its name's ending, in any case (a name that only starts
+// with a dot has no ending).
+bool is_picture(const char *name) {
+  const char *dot = std::strrchr(name, '.');
+  if (!dot || dot == name)
+    return false;
+  std::string ending = dot;
+  for (char &c : ending)
+    c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return ending == ".bmp";
+}
+
+// A plain file's bytes into a new file with its permissions.
+bool copy_file(const std::string &from, const std::string &to) {
+  int in = open(from.c_str(), O_RDONLY);
+  if (in < 0)
+    return false;
+  struct stat st;
+  int out =
+      fstat(in, &st) == 0 && S_ISREG(st.st_mode)
+          ? open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL, st.st_mode & 07777)
+          : -1;
+  bool ok = out >= 0;
+  char buf[16384];
+  for (ssize_t n; ok && (n = read(in, buf, sizeof buf)) != 0;)
+    ok = n > 0 && write_all(out, buf, static_cast<size_t>(n), -1);
+  close(in);
+  if (out >= 0 && close(out) != 0)
+    ok = false;
+  if (out >= 0 && !ok)
+    unlink(to.c_str());
+  return ok;
+}
+
+// A file, or a folder with everything in it; links are removed, not
+// followed.
+void remove_tree(const std::string &path) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) != 0)
+    return;
+  if (!S_ISDIR(st.st_mode)) {
+    unlink(path.c_str());
+    return;
+  }
+  std::vector<std::string> names;
+  if (DIR *d = opendir(path.c_str())) {
+    while (const dirent *e = readdir(d))
+      if (std::strcmp(e->d_name, ".") != 0 && std::strcmp(e->d_name, "..") != 0)
+        names.push_back(e->d_name);
+    closedir(d);
+  }
+  for (const std::string &name : names)
+    remove_tree(joined(path, name));
+  rmdir(path.c_str());
+}
+
+} // namespace
+
+bool sys_playback_folder(const char *file, const std::string *bytes,
+                         std::string *folder, std::string *came_from) {
+  std::string base = temp_folder();
+  folder->clear();
+  for (int i = 0; i < 1000 && folder->empty(); i++) {
+    unsigned long n = static_cast<unsigned long>(
+        std::chrono::steady_clock::now().time_since_epoch().count() + i);
+    std::string p =
+        joined(base, "zarngolf-replay-" + std::to_string(n % 1000000007));
+    if (mkdir(p.c_str(), 0777) == 0)
+      *folder = p;
+  }
+  if (folder->empty())
+    return false;
+  std::string pictures = joined(*folder, "images");
+  mkdir(pictures.c_str(), 0777);
+  if (DIR *d = opendir("images")) {
+    while (const dirent *e = readdir(d))
+      if (is_picture(e->d_name))
+        copy_file(joined("images", e->d_name), joined(pictures, e->d_name));
+    closedir(d);
+  }
+  if (bytes) {
+    if (FILE *f = std::fopen(joined(*folder, file).c_str(), "wb")) {
+      std::fwrite(bytes->data(), 1, bytes->size(), f);
+      std::fclose(f);
+    }
+  }
+  *came_from = current_folder();
+  // Played anywhere else, the game would read and write the player's files.
+  if (chdir(folder->c_str()) != 0) {
+    remove_tree(*folder);
+    folder->clear();
+    came_from->clear();
+    return false;
+  }
+  return true;
+}
+
+void sys_playback_folder_gone(const std::string &folder,
+                              const std::string &came_from) {
+  struct stat here, own;
+  if (stat(".", &here) == 0 && stat(folder.c_str(), &own) == 0 &&
+      here.st_dev == own.st_dev && here.st_ino == own.st_ino &&
+      chdir(came_from.c_str()) != 0)
+    std::fprintf(stderr, "zarngolf: cannot go back to %s: %s\n",
+                 came_from.c_str(), std::strerror(errno));
+  remove_tree(folder);
+}
+
+std::string sys_absolute(const char *path) {
+  if (path[0] == '/')
+    return path;
+  std::string here = path[0] ? current_folder() : "";
+  return here.empty() ? "" : joined(here, path);
 }

@@ -1,16 +1,21 @@
-// Windows files: pictures and why they would not load, and the crash-safe
-// store of a small file. The twin of sys_files.cpp; paths may hold any
-// character (a user name with accents), so files are opened by their UTF-16
-// names.
+// Windows files: pictures and why they would not load, the crash-safe
+// store of a small file, and a playback's own folder. The twin of
+// sys_files.cpp; paths may hold any character (a user name with accents), so
+// files are opened by their UTF-16 names.
 #include "platform.h"
 
 #include <windows.h>
 
+#include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <system_error>
 
 #include "bmp_head.h"
 #include "sys_replay.h"
@@ -277,4 +282,67 @@ int sys_keep_file(const char *path, const void *data, size_t len) {
   }
   int r = store_by_replacing(s, attrs, exists);
   return r == 1 ? store_in_place(s) : r;
+}
+
+// --- A playback's own folder ------------------------------------------------
+
+namespace fs = std::filesystem;
+
+bool sys_playback_folder(const char *file, const std::string *bytes,
+                         std::string *folder, std::string *came_from) {
+  std::error_code ec;
+  fs::path base = fs::temp_directory_path(ec);
+  if (ec)
+    base = fs::current_path(ec);
+  folder->clear();
+  for (int i = 0; i < 1000 && folder->empty(); i++) {
+    unsigned long n = static_cast<unsigned long>(
+        std::chrono::steady_clock::now().time_since_epoch().count() + i);
+    fs::path p = base / ("zarngolf-replay-" + std::to_string(n % 1000000007));
+    if (fs::create_directory(p, ec))
+      *folder = p.string();
+  }
+  if (folder->empty())
+    return false;
+  fs::create_directory(fs::path(*folder) / "images", ec);
+  for (const auto &e : fs::directory_iterator("images", ec)) {
+    std::string ext = e.path().extension().string();
+    for (char &c : ext)
+      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (ext == ".bmp")
+      fs::copy_file(e.path(),
+                    fs::path(*folder) / "images" / e.path().filename(), ec);
+  }
+  if (bytes) {
+    std::ofstream f(fs::path(*folder) / file, std::ios::binary);
+    f << *bytes;
+  }
+  *came_from = fs::current_path(ec).string();
+  // Played anywhere else, the game would read and write the player's files.
+  fs::current_path(*folder, ec);
+  if (ec) {
+    fs::remove_all(*folder, ec);
+    folder->clear();
+    came_from->clear();
+    return false;
+  }
+  return true;
+}
+
+void sys_playback_folder_gone(const std::string &folder,
+                              const std::string &came_from) {
+  std::error_code ec;
+  if (fs::equivalent(fs::current_path(ec), folder, ec)) {
+    fs::current_path(came_from, ec);
+    if (ec)
+      std::fprintf(stderr, "zarngolf: cannot go back to %s: %s\n",
+                   came_from.c_str(), ec.message().c_str());
+  }
+  fs::remove_all(folder, ec);
+}
+
+std::string sys_absolute(const char *path) {
+  std::error_code ec;
+  std::string p = fs::absolute(path, ec).string();
+  return ec ? "" : p;
 }

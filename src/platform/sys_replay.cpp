@@ -3,15 +3,12 @@
 // results from its state at polls, only reading.
 #include "sys_replay.h"
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
 #include <fcntl.h>
 #ifdef _WIN32
@@ -25,8 +22,6 @@ constexpr char null_device[] = "/dev/null";
 #include "platform.h"
 #include "sys_course.h"
 #include "zarngolf.h"
-
-namespace fs = std::filesystem;
 
 bool replay_paused;
 void (*replay_written)(const replay &run, const std::string &bytes);
@@ -242,10 +237,7 @@ int finish_playback(int status) {
                  differs.c_str());
   }
   if (!came_from.empty()) {
-    std::error_code ec;
-    if (fs::equivalent(fs::current_path(ec), own_folder, ec))
-      fs::current_path(came_from, ec);
-    fs::remove_all(own_folder, ec);
+    sys_playback_folder_gone(own_folder, came_from);
     came_from.clear();
     own_folder.clear();
   }
@@ -263,36 +255,12 @@ int finish_playback(int status) {
 // A private folder holding the pictures and the recorded handicap file: the
 // game reads and writes there, and nothing of the player's is touched.
 void move_into_own_folder() {
-  std::error_code ec;
-  fs::path base = fs::temp_directory_path(ec);
-  if (ec)
-    base = ".";
-  for (int i = 0; i < 1000 && own_folder.empty(); i++) {
-    unsigned long n = static_cast<unsigned long>(
-        std::chrono::steady_clock::now().time_since_epoch().count() + i);
-    fs::path p = base / ("zarngolf-replay-" + std::to_string(n % 1000000007));
-    if (fs::create_directory(p, ec))
-      own_folder = p.string();
-  }
-  if (own_folder.empty()) {
+  if (!sys_playback_folder(handicap_path,
+                           run.handicap_file ? &run.handicap : nullptr,
+                           &own_folder, &came_from)) {
     std::fprintf(stderr, "zarngolf: no folder to play the replay in\n");
     end_now(1);
   }
-  fs::create_directory(fs::path(own_folder) / "images", ec);
-  for (const auto &e : fs::directory_iterator("images", ec)) {
-    std::string ext = e.path().extension().string();
-    for (char &c : ext)
-      c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (ext == ".bmp")
-      fs::copy_file(e.path(),
-                    fs::path(own_folder) / "images" / e.path().filename(), ec);
-  }
-  if (run.handicap_file) {
-    std::ofstream f(fs::path(own_folder) / handicap_path, std::ios::binary);
-    f << run.handicap;
-  }
-  came_from = fs::current_path(ec).string();
-  fs::current_path(own_folder, ec);
 }
 
 [[noreturn]] void bad_file(const std::string &path, const std::string &why) {
@@ -323,9 +291,8 @@ void start(replay_mode m) {
 void replay_record(const char *path) {
   start(replay_mode::record);
   run = replay{};
-  std::error_code ec;
-  record_path = path ? fs::absolute(path, ec).string() : "";
-  if (ec)
+  record_path = path ? sys_absolute(path) : "";
+  if (path && record_path.empty())
     record_path = path;
   std::signal(SIGINT, on_signal);
   std::signal(SIGTERM, on_signal);
@@ -355,19 +322,21 @@ void replay_play(const replay &r, replay_mode m) {
 }
 
 bool replay_read(const char *path, replay *r, std::string *why) {
-  std::ifstream in(path, std::ios::binary);
+  FILE *in = std::fopen(path, "rb");
   if (!in) {
     *why = std::strerror(errno);
     return false;
   }
   // One byte more than the largest file may hold tells a larger one.
   std::string bytes(replay_max_bytes + replay_magic_len + 1, '\0');
-  in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (in.bad()) {
+  size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+  bool failed = std::ferror(in) != 0;
+  std::fclose(in);
+  if (failed) {
     *why = "it cannot be read";
     return false;
   }
-  bytes.resize(static_cast<size_t>(in.gcount()));
+  bytes.resize(got);
   if (bytes.size() > replay_max_bytes + replay_magic_len) {
     *why = "larger than a replay can be (" + std::to_string(replay_max_bytes) +
            " bytes)";
@@ -406,12 +375,12 @@ void replay_begin() {
       run.code_day = c->day;
     }
     // The file as the game will read it; a directory reads as nothing.
-    std::ifstream f(handicap_path, std::ios::binary);
-    if (f) {
+    if (FILE *f = std::fopen(handicap_path, "rb")) {
       char buf[replay_max_handicap];
-      f.read(buf, sizeof buf);
+      size_t got = std::fread(buf, 1, sizeof buf, f);
+      std::fclose(f);
       run.handicap_file = true;
-      run.handicap.assign(buf, static_cast<size_t>(f.gcount()));
+      run.handicap.assign(buf, got);
     }
     run.end_at = here();
     write_recording();

@@ -92,6 +92,20 @@ void replay_check_signal();
 // recording keeps itself with it.
 int sys_keep_file(const char *path, const void *data, size_t len);
 
+// A playback's own folder, from the same files: made new under the
+// temporary folder (else the working one), with a copy of each picture of
+// images/ (*.bmp) and, if `bytes` are given, the file `file` (a name
+// inside it) holding them; the working directory moves into it. False if
+// no folder could be made. `came_from` is the working directory it left
+// ("" if that is unknown).
+bool sys_playback_folder(const char *file, const std::string *bytes,
+                         std::string *folder, std::string *came_from);
+// Back to `came_from` if still in `folder`; the folder and all in it gone.
+void sys_playback_folder_gone(const std::string &folder,
+                              const std::string &came_from);
+// `path` made absolute against the working directory ("" if that fails).
+std::string sys_absolute(const char *path);
+
 // --- Watching ----------------------------------------------------------------
 
 // Watching: paused, and the speed (1, 2, 4, 8; 0 as fast as the machine

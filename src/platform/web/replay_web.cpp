@@ -11,8 +11,6 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 #include "course_web.h"
@@ -88,9 +86,13 @@ void watch_input(int e) {
 // The run as the recorder last wrote it whole: at a hole's end that is the
 // run up to that hole, with no press after it.
 replay recorded_so_far() {
-  std::ifstream f(run_file, std::ios::binary);
-  std::string bytes((std::istreambuf_iterator<char>(f)),
-                    std::istreambuf_iterator<char>());
+  std::string bytes;
+  if (FILE *f = std::fopen(run_file, "rb")) {
+    char buf[4096];
+    for (size_t got; (got = std::fread(buf, 1, sizeof buf, f)) > 0;)
+      bytes.append(buf, got);
+    std::fclose(f);
+  }
   replay r;
   std::string why;
   if (bytes.empty() || !replay_parse_file(bytes, &r, &why))
