@@ -416,7 +416,8 @@ TEST(ReplayFolder, AbsolutePaths) {
       {"/a/b.zarnreplay", "/a/b.zarnreplay"},
 #endif
       {"run.zarnreplay", (fs::path(here) / "run.zarnreplay").string()},
-      {"sub/run.zarnreplay", (fs::path(here) / "sub/run.zarnreplay").string()},
+      {"sub/run.zarnreplay",
+       (fs::path(here) / "sub" / "run.zarnreplay").string()},
       {"", ""},
   };
   for (const auto &c : cases)
