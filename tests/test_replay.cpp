@@ -402,6 +402,42 @@ TEST(ReplayFolder, PlaysInANewFolderUnderTheTemporaryOneAndLeavesNothing) {
         << "the playback's folder is gone, the sandbox's own pictures stay";
   }
 }
+
+// A picture that cannot be copied (here a link to nothing) stops the
+// playback before the game starts, rather than at its first picture, and
+// leaves no folder behind.
+TEST(ReplayFolder, APictureThatCannotBeCopiedStopsThePlaybackFirst) {
+  harness::Sandbox tmp;
+  std::optional<std::string> was;
+  if (const char *v = std::getenv("TMPDIR"))
+    was = v;
+  harness::Setup setup;
+  setup.playback = committed("round");
+  setup.endless = true;
+  setup.keep_frames = false;
+  setup.cfg = "#99#";
+  bool started = false;
+  setup.prepare = [&](const harness::Sandbox &box) {
+    fs::create_symlink(box.dir + "/nowhere", box.images() + "/gone.bmp");
+    setenv("TMPDIR", tmp.dir.c_str(), 1);
+  };
+  setup.more = [&](const std::string &) -> std::optional<harness::Step> {
+    started = true;
+    return std::nullopt;
+  };
+  harness::Result r = harness::play({}, setup);
+  if (was)
+    setenv("TMPDIR", was->c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(started) << "the game never started";
+  EXPECT_EQ(r.cfg, "#99#");
+  std::vector<std::string> left;
+  for (const auto &e : fs::directory_iterator(tmp.dir))
+    left.push_back(e.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"images"});
+}
 #endif
 
 // A path made absolute against the working directory, as the recording

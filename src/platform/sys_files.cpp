@@ -18,6 +18,10 @@
 #include <unistd.h>
 #include <vector>
 
+// A 32-bit build without wide offsets cannot list folders on every file
+// system (CMakeLists.txt sets them).
+static_assert(sizeof(off_t) == 8, "build with _FILE_OFFSET_BITS=64");
+
 SDL_Surface *sys_load_bmp(const char *path) {
   SDL_RWops *rw = SDL_RWFromFile(path, "rb");
   if (!rw)
@@ -349,12 +353,27 @@ bool sys_playback_folder(const char *file, const std::string *bytes,
   if (folder->empty())
     return false;
   std::string pictures = joined(*folder, "images");
-  mkdir(pictures.c_str(), 0777);
-  if (DIR *d = opendir("images")) {
-    while (const dirent *e = readdir(d))
-      if (is_picture(e->d_name))
-        copy_file(joined("images", e->d_name), joined(pictures, e->d_name));
+  // A picture left behind would stop the playback at its first frame with
+  // a misleading word, so a folder that cannot be read whole is no folder.
+  int why = mkdir(pictures.c_str(), 0777) == 0 ? 0 : errno;
+  if (DIR *d = why == 0 ? opendir("images") : nullptr) {
+    errno = 0;
+    while (const dirent *e = readdir(d)) {
+      if (is_picture(e->d_name) &&
+          !copy_file(joined("images", e->d_name), joined(pictures, e->d_name)))
+        why = errno ? errno : EIO;
+      errno = 0;
+    }
+    if (errno != 0)
+      why = errno;
     closedir(d);
+  }
+  if (why != 0) {
+    std::fprintf(stderr, "zarngolf: cannot copy images/ into %s: %s\n",
+                 folder->c_str(), std::strerror(why));
+    remove_tree(*folder);
+    folder->clear();
+    return false;
   }
   if (bytes) {
     if (FILE *f = std::fopen(joined(*folder, file).c_str(), "wb")) {
