@@ -74,12 +74,17 @@
       return inMemory([]);
     });
   }
+  // Another page of the game on this site kept or removed a run: a list
+  // open here is drawn again, so that it never shows less than is kept.
+  var others = typeof BroadcastChannel === 'function' ? new BroadcastChannel('zarngolf-rounds') : null;
+  function tellOthers() { if (others) others.postMessage('changed'); }
+  if (others) others.onmessage = function () { if (!panel.hidden) show(); };
   // Each run its own record: a write never reads another's first.
   function put(run) {
     return opened.then(function (db) {
       if (db) {
         return stored('readwrite', function (s) { s.put({ name: run.name, bytes: run.bytes }); })
-          .catch(function (e) {
+          .then(tellOthers, function (e) {
             refused(e && e.message);
             memory.set(run.name, run.bytes);
           });
@@ -90,7 +95,7 @@
   }
   function remove(name) {
     if (memory) memory.delete(name);
-    return stored('readwrite', function (s) { s.delete(name); });
+    return stored('readwrite', function (s) { s.delete(name); }).then(tellOthers);
   }
 
   // The installed page asks the browser to keep its storage for good.

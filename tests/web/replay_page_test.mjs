@@ -292,26 +292,31 @@ async function chromiumOnly(context) {
     expect(errors.length === 0, errors.join('; '));
     await page.close();
   });
-  await check('two tabs each ending a run: both kept', async () => {
+  // The short run ends first and its tab's list is opened; the other tab's
+  // round ends after, and the open list shows it without being opened again.
+  await check('two tabs each ending a run: both kept, and a list open in one shows the other\'s', async () => {
     const tabs = [];
     for (const address of [linkOf('round.zarnreplay'), quitAfterAHole()]) {
       const { page, tab } = await openPage(context);
       await page.goto(address);
       tabs.push({ page, tab });
     }
-    for (const { page, tab } of tabs) {
+    for (const { tab } of tabs)
       await waitFor('the first frame', async () => (await flips(tab)) >= 1);
-      await page.keyboard.press('0');
-    }
-    await Promise.all(tabs.map(({ tab }) => waitFor('the replay\'s end', () => visible(tab, '#end'), ROUND_MS)));
-    const { tab } = tabs[1];
-    await click(tab, '#end .rounds-open');
+    const [round, quit] = tabs;
     const want = ['1700001004..1700001012', '34 strokes, par 31, net 6, UNDER PAR', '2 strokes, par 3, UNFINISHED'];
     let rows = [];
-    await waitFor('both runs listed', async () => {
-      rows = await roundsShown(tab);
-      return want.every((w) => rows.some((r) => r.includes(w)));
+    const listed = (what, words) => waitFor(what, async () => {
+      rows = await roundsShown(quit.tab);
+      return words.every((w) => rows.some((r) => r.includes(w)));
     }).catch((e) => { throw new Error(`${e.message}: ${JSON.stringify(rows)}`); });
+    await quit.page.keyboard.press('0');
+    await waitFor("the short replay's end", () => visible(quit.tab, '#end'), ROUND_MS);
+    await click(quit.tab, '#end .rounds-open');
+    await listed('the short run listed', want.slice(2));
+    await round.page.keyboard.press('0');
+    await waitFor("the round's end in the other tab", () => visible(round.tab, '#end'), ROUND_MS);
+    await listed('both runs listed', want);
     for (const t of tabs) await t.page.close();
   });
   await check('a replay recorded natively (tests/replays/round.zarnreplay) plays with its log and frames', async () => {
