@@ -344,14 +344,33 @@ TEST(Replays, APowerPressMovedOnePass) {
 // ---------------------------------------------------------
 
 #ifndef _WIN32
+// Plays with TMPDIR naming what `tmpdir` says of the game's folder (once
+// `setup.prepare` has made it); TMPDIR as it was afterwards.
+harness::Result play_with_tmpdir(
+    harness::Setup setup,
+    const std::function<std::string(const harness::Sandbox &)> &tmpdir) {
+  std::optional<std::string> was;
+  if (const char *v = std::getenv("TMPDIR"))
+    was = v;
+  auto prepare = setup.prepare;
+  setup.prepare = [&](const harness::Sandbox &box) {
+    if (prepare)
+      prepare(box);
+    setenv("TMPDIR", tmpdir(box).c_str(), 1);
+  };
+  harness::Result r = harness::play({}, setup);
+  if (was)
+    setenv("TMPDIR", was->c_str(), 1);
+  else
+    unsetenv("TMPDIR");
+  return r;
+}
+
 // A playback plays in a new folder under the temporary one (TMPDIR), with
 // copies of the pictures (*.bmp in any case, not a bare ".bmp") and the
 // recorded handicap file, and leaves nothing there when it ends.
 TEST(ReplayFolder, PlaysInANewFolderUnderTheTemporaryOneAndLeavesNothing) {
   harness::Sandbox tmp;
-  std::optional<std::string> was;
-  if (const char *v = std::getenv("TMPDIR"))
-    was = v;
   replay run = committed("round");
   run.handicap_file = true;
   run.handicap = "#28#";
@@ -368,7 +387,6 @@ TEST(ReplayFolder, PlaysInANewFolderUnderTheTemporaryOneAndLeavesNothing) {
     setup.prepare = [&](const harness::Sandbox &box) {
       for (const char *name : {"EXTRA.Bmp", "notes.txt", ".bmp"})
         std::ofstream(box.images() + "/" + name) << "x";
-      setenv("TMPDIR", tmp.dir.c_str(), 1);
     };
     setup.more = [&](const std::string &) -> std::optional<harness::Step> {
       if (where.empty()) {
@@ -379,11 +397,8 @@ TEST(ReplayFolder, PlaysInANewFolderUnderTheTemporaryOneAndLeavesNothing) {
       }
       return std::nullopt;
     };
-    harness::Result r = harness::play({}, setup);
-    if (was)
-      setenv("TMPDIR", was->c_str(), 1);
-    else
-      unsetenv("TMPDIR");
+    harness::Result r = play_with_tmpdir(
+        setup, [&](const harness::Sandbox &) { return tmp.dir; });
     EXPECT_EQ(r.status, 0) << r.out;
     EXPECT_EQ(r.cfg, "#99#") << "the player's handicap file untouched";
     EXPECT_EQ(fs::path(where).parent_path(), fs::path(tmp.dir));
@@ -403,14 +418,41 @@ TEST(ReplayFolder, PlaysInANewFolderUnderTheTemporaryOneAndLeavesNothing) {
   }
 }
 
+// With no temporary folder (TMPDIR naming none), the playback's folder is
+// made in the working one, by its full name, and goes again at the end.
+TEST(ReplayFolder, WithNoTemporaryFolderPlaysBesideTheGameAndLeavesNothing) {
+  std::string where, game;
+  harness::Setup setup;
+  setup.playback = committed("round");
+  setup.verify = true;
+  setup.endless = true;
+  setup.keep_frames = false;
+  setup.cfg = "#99#";
+  setup.more = [&](const std::string &) -> std::optional<harness::Step> {
+    if (where.empty()) {
+      where = fs::current_path().string();
+      game = fs::canonical(game).string();
+    }
+    return std::nullopt;
+  };
+  harness::Result r = play_with_tmpdir(setup, [&](const harness::Sandbox &box) {
+    game = box.dir;
+    return box.dir + "/no-such-folder";
+  });
+  EXPECT_EQ(r.status, 0) << r.out;
+  EXPECT_EQ(r.cfg, "#99#");
+  EXPECT_EQ(fs::path(where).parent_path(), fs::path(game)) << where;
+  EXPECT_EQ(fs::path(where).filename().string().rfind("zarngolf-replay-", 0),
+            0u)
+      << where;
+  EXPECT_FALSE(fs::exists(where)) << "the playback's folder is left";
+}
+
 // A picture that cannot be copied (here a link to nothing) stops the
 // playback before the game starts, rather than at its first picture, and
 // leaves no folder behind.
 TEST(ReplayFolder, APictureThatCannotBeCopiedStopsThePlaybackFirst) {
   harness::Sandbox tmp;
-  std::optional<std::string> was;
-  if (const char *v = std::getenv("TMPDIR"))
-    was = v;
   harness::Setup setup;
   setup.playback = committed("round");
   setup.endless = true;
@@ -419,17 +461,13 @@ TEST(ReplayFolder, APictureThatCannotBeCopiedStopsThePlaybackFirst) {
   bool started = false;
   setup.prepare = [&](const harness::Sandbox &box) {
     fs::create_symlink(box.dir + "/nowhere", box.images() + "/gone.bmp");
-    setenv("TMPDIR", tmp.dir.c_str(), 1);
   };
   setup.more = [&](const std::string &) -> std::optional<harness::Step> {
     started = true;
     return std::nullopt;
   };
-  harness::Result r = harness::play({}, setup);
-  if (was)
-    setenv("TMPDIR", was->c_str(), 1);
-  else
-    unsetenv("TMPDIR");
+  harness::Result r = play_with_tmpdir(
+      setup, [&](const harness::Sandbox &) { return tmp.dir; });
   EXPECT_EQ(r.status, 1);
   EXPECT_FALSE(started) << "the game never started";
   EXPECT_EQ(r.cfg, "#99#");
