@@ -12,12 +12,10 @@
   var touch = matchMedia('(pointer: coarse)');
   var ended = false;
   // A replay given to the page (the address's #replay=, or a file just
-  // opened) is watched: its controls show from the start, in place of the
-  // console's.
-  var watching = location.hash.indexOf('#replay=') === 0;
-  try { watching = watching || sessionStorage.getItem('zarngolf-replay-file') !== null; } catch (e) { /* none */ }
+  // opened) is watched: its controls show from the start (the page's own
+  // script beside them decides), in place of the console's.
   var watchBar = document.getElementById('watch');
-  watchBar.hidden = !watching;
+  var watching = !watchBar.hidden;
 
   // Where each control sits, in CSS pixels: [left, top, width] by its
   // console name; all are `size` high.

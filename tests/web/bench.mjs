@@ -1,6 +1,6 @@
 // The browser build's budgets, measured: the page's transfer (gzip) of code,
 // wasm, pictures, icons, manifest and worker, the time from pressing B on the
-// title to the first hole on screen, and how busy the page keeps the
+// title to the first hole on screen, the load's longest tasks, and how busy the page keeps the
 // browser's main thread while it waits and while the meter swings, in
 // headless Chromium, with the steps a second the meter makes in wall time
 // meanwhile (the page's checks hold its pace to the game's own clock; what
@@ -67,6 +67,55 @@ try {
   await browser.close();
   server.close();
 }
+
+// --- The load's longest tasks -------------------------------------------------
+// From opening the page to the title on screen, in a browser started afresh
+// (nothing compiled or cached yet, as a first visit): the main thread's
+// tasks, from the DevTools protocol's trace. A phone four times slower than
+// this machine (Lighthouse's phone run) feels a task over 12.5 ms here as
+// one over 50 ms, which is what its blocking time counts. The longest task
+// the page's own code ran, and the longest of all.
+const START_LOADS = Math.max(3, Math.ceil(loads / 2));
+const LONG_MS = 12.5;
+async function loadTasks() {
+  const server3 = await serve(pageDir, 0, {}, { gzip: true });
+  const fresh = await launch();
+  try {
+    const { page, errors } = await openPage(fresh.context);
+    const cdp = await page.context().newCDPSession(page);
+    const events = [];
+    cdp.on('Tracing.dataCollected', (e) => events.push(...e.value));
+    const done = new Promise((resolve) => cdp.once('Tracing.tracingComplete', resolve));
+    await cdp.send('Tracing.start', { categories: 'devtools.timeline,disabled-by-default-devtools.timeline', transferMode: 'ReportEvents' });
+    await page.goto(`http://127.0.0.1:${server3.address().port}/?clock=1700000000`);
+    await waitFor('the title', () => page.evaluate(() => window.Module && Module.zarnFlips >= 1));
+    await page.waitForTimeout(300);
+    await cdp.send('Tracing.end');
+    await done;
+    if (errors.length) throw new Error(errors.join('; '));
+    // The renderer's main thread is the one that ran the page's scripts.
+    const script = events.find((e) => e.name === 'EvaluateScript');
+    const onMain = (e) => e.pid === script.pid && e.tid === script.tid && e.ph === 'X';
+    const tasks = events.filter((e) => onMain(e) && e.name === 'RunTask');
+    const calls = events.filter((e) => onMain(e) && /^(EvaluateScript|FunctionCall|TimerFire|RunMicrotasks|XHRLoad|EventDispatch)$/.test(e.name));
+    const ran = (t) => calls.find((c) => c.ts >= t.ts && c.ts < t.ts + t.dur);
+    const ms = (t) => t.dur / 1000;
+    const ours = tasks.filter(ran).sort((a, b) => b.dur - a.dur);
+    const call = ours.length ? ran(ours[0]) : null;
+    const file = call?.args?.data?.url?.split('/').pop() || '';
+    return {
+      longest: Math.max(...tasks.map(ms)),
+      script: ours.length ? ms(ours[0]) : 0,
+      what: call ? `${call.name}${file ? ' ' + file : ''}` : '',
+      over: tasks.filter((t) => ms(t) > LONG_MS).length,
+    };
+  } finally {
+    await fresh.close();
+    server3.close();
+  }
+}
+const starts = [];
+for (let i = 0; i < START_LOADS; i++) starts.push(await loadTasks());
 
 // --- Main-thread busy time ----------------------------------------------------
 // The share of wall time the page's main thread spent in tasks, from the
@@ -151,6 +200,14 @@ times.sort((a, b) => a - b);
 const median = times[Math.floor(times.length / 2)];
 console.log(`B to first hole on screen, ${loads} loads (ms): ${times.map((t) => t.toFixed(1)).join(' ')}`);
 console.log(`  median ${median.toFixed(1)} ms, worst ${times[times.length - 1].toFixed(1)} ms (budget ${START_BUDGET_MS} ms): ${times[times.length - 1] <= START_BUDGET_MS ? 'met' : 'MISSED'}`);
+
+const med = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+console.log(`the load to the title, ${START_LOADS} first visits: the longest task, median (least to most)`);
+for (const [key, what] of [['script', "running the page's code"], ['longest', 'of any kind']]) {
+  const v = starts.map((t) => t[key]);
+  console.log(`  ${what.padEnd(24)} ${med(v).toFixed(1)} ms (${Math.min(...v).toFixed(1)} to ${Math.max(...v).toFixed(1)})`);
+}
+console.log(`  tasks over ${LONG_MS} ms, median ${med(starts.map((t) => t.over))}; the longest of the page's code: ${starts.map((t) => t.what).join(', ')}`);
 
 const pct = (v) => `${(v * 100).toFixed(2)} %`;
 const share = (f) => `least ${pct(f.least)}, median ${pct(f.median)}`;

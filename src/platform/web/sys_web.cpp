@@ -124,6 +124,11 @@ bool sleep_until(double when_ms) {
   return slept;
 }
 
+// While the page loads, the game's start-up gives the browser its time
+// between its steps: a phone's browser is never held for long by one of
+// them, and takes a tap or paints in between.
+void loading_break() { emscripten_sleep(0); }
+
 // The schedule's first tick after `now`.
 double next_tick(double now) {
   return due + (std::floor((now - due) / frame_ms) + 1) * frame_ms;
@@ -237,8 +242,9 @@ extern "C" time_t time(time_t *t) {
   return now;
 }
 
-// The page gives the game no command line: nothing to look at.
-void sys_args(int, char *[]) {}
+// The page gives the game no command line: nothing to look at. The game
+// starts in a task of its own, after the one that readied the runtime.
+void sys_args(int, char *[]) { loading_break(); }
 
 void sys_init(Uint32 flags) {
   // Emscripten's C library starts with every permission masked off, so the
@@ -263,15 +269,19 @@ SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags) {
   if (!s || !rgba)
     sys_fatal("zarngolf: cannot set the %dx%d video mode: %s\n", width, height,
               SDL_GetError());
+  loading_break();
   test_clock = zarn_web_start(width, height);
+  loading_break();
   // A replay given to the page plays its own course; the run is recorded
   // from here (nothing of it has been read or seeded yet).
   replay_web_start();
   course_web_start();
+  loading_break();
   replay_begin();
   // The page's on-screen buttons go by the console's names.
   for (const in_key &k : in_keytable)
     zarn_web_button(k.console, k.button);
+  loading_break();
   return s;
 }
 
@@ -286,6 +296,9 @@ void vid_flip(SDL_Surface *s) {
   // the game waited for input, goes out at once and starts the schedule
   // afresh: the screen that answers a press does not wait for a tick of a
   // schedule nobody watched.
+  // The first presentation, a whole screen, in a step of its own.
+  if (shown.empty())
+    loading_break();
   double now = clock_ms();
   // A replay watched at N times goes N times faster; at the fastest it
   // keeps no schedule.
