@@ -60,8 +60,13 @@ async function sameFrames(tab) {
 console.log(`the replay link of a nine-hole round on the course ${CODE}: ${link.length} characters ` +
   `(${fragment.length - '#replay='.length} of payload)`);
 
-// A page being loaded afresh has nothing on show yet.
-const visible = (tab, s) => shown(tab, s).catch(() => false);
+// A page being loaded afresh has nothing on show yet; a browser whose
+// session has ended shows nothing again, and says so at once.
+const loading = (none) => (e) => {
+  if (/invalid session id/.test(e.message)) throw e;
+  return none;
+};
+const visible = (tab, s) => shown(tab, s).catch(loading(false));
 const pressed = (tab, s) => tab.evaluate((q) => document.querySelector(q).getAttribute('aria-pressed'), s);
 const click = (tab, s) => tab.evaluate((q) => document.querySelector(q).click(), s);
 
@@ -76,7 +81,7 @@ async function logSince(tab, from) {
 async function watchRound(tab, from, name) {
   await waitFor('the watch controls', () => visible(tab, '#watch'));
   // The page takes keys once the game has started.
-  await waitFor('the first frame', async () => (await flips(tab).catch(() => 0)) >= 1);
+  await waitFor('the first frame', async () => (await flips(tab).catch(loading(0))) >= 1);
   await tab.press('0');
   await waitFor('the fastest speed', async () => (await pressed(tab, '[data-speed="16"]')) === 'true');
   await waitFor(`the round's end (${name})`, () => visible(tab, '#result'), ROUND_MS);
@@ -229,7 +234,7 @@ async function engineChecks(tab, open, openRefused) {
     await click(tab, '#rounds-list .watch');
     await waitFor('the watch controls', () => visible(tab, '#watch'));
     await waitFor('the course named', () => tab.evaluate(() =>
-      document.getElementById('playing').textContent.includes('1700001004')).catch(() => false));
+      document.getElementById('playing').textContent.includes('1700001004')).catch(loading(false)));
   });
   await check(`${L}storage refused: the page says so once, keeps the run in memory, and plays`, async () => {
     const t = await openRefused(quitAfterAHole());
@@ -319,6 +324,33 @@ async function chromiumOnly(context) {
     await listed('both runs listed', want);
     for (const t of tabs) await t.page.close();
   });
+  // The page's script held back, as on a slow network: the browser paints
+  // the page before it arrives. A round on the clock's seconds, so that no
+  // course is named below the screen (that line still moves; oddities.md).
+  await check("a page opened on a replay's link has its controls from the first paint: nothing moves", async () => {
+    const { page, tab } = await openPage(context);
+    await page.route('**/page.js', async (r) => {
+      await new Promise((resolve) => setTimeout(resolve, 500));
+      await r.continue();
+    });
+    await page.addInitScript(() => {
+      window.zarnShifts = [];
+      new PerformanceObserver((list) => {
+        for (const e of list.getEntries()) {
+          if (e.hadRecentInput) continue;
+          const moved = (e.sources || []).map((s) => s.node?.id || s.node?.nodeName).join(', ');
+          window.zarnShifts.push(`${e.value.toFixed(4)} (${moved})`);
+        }
+      }).observe({ type: 'layout-shift', buffered: true });
+    });
+    await page.goto(linkOf('round.zarnreplay'));
+    await waitFor('a few frames', async () => (await flips(tab)) >= 3);
+    // Two frames painted since, for the observer to have reported.
+    await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))));
+    const shifts = await page.evaluate(() => window.zarnShifts);
+    expect(shifts.length === 0, `moved: ${shifts.join('; ')}`);
+    await page.close();
+  });
   await check('a replay recorded natively (tests/replays/round.zarnreplay) plays with its log and frames', async () => {
     const committed = fs.readFileSync(path.join(root, 'tests', 'replays', 'round.zarnreplay'));
     const address = nativeRun(['--link', 'FILE', base], committed).stdout.trim();
@@ -378,7 +410,7 @@ async function chromiumOnly(context) {
     await page.setInputFiles('#open-file', { name: 'round.zarnreplay', mimeType: 'application/x-zarngolf-replay', buffer: coded });
     await waitFor('the watch controls', () => visible(tab, '#watch'), 30000);
     await waitFor('the course named', () => page.evaluate(() =>
-      document.getElementById('playing').textContent.includes('1700001004')).catch(() => false));
+      document.getElementById('playing').textContent.includes('1700001004')).catch(loading(false)));
     await waitFor('the first frame', async () => (await flips(tab)) >= 1);
     await page.keyboard.press('0');
     await waitFor('the round', () => visible(tab, '#result'), ROUND_MS);

@@ -97,7 +97,12 @@ export async function launchWebKit(upstream) {
         method, headers: { 'content-type': 'application/json' }, body: body && JSON.stringify(body),
       });
       const { value } = await r.json();
-      if (value && value.error) throw new Error(`WebDriver ${where}: ${value.error}: ${value.message}`);
+      if (value && value.error) {
+        // A session that ended on its own: what the driver and the browser
+        // it started said last.
+        const said = value.error === 'invalid session id' ? driver.said().trim().slice(-800) : '';
+        throw new Error(`WebDriver ${where}: ${value.error}: ${value.message}${said ? ` (the driver said: ${said})` : ''}`);
+      }
       return value;
     };
     await waitFor('WebKitWebDriver', () => fetch(`${base}/status`).then((r) => r.ok, () => false), 20000);
