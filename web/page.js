@@ -387,7 +387,17 @@
       document.getElementById('end').hidden = false;
       document.getElementById('again').focus();
     },
+    // Once the wasm and the pictures are in, the game starts in a task of
+    // its own, not in the one that put the pictures in place: the load
+    // holds the browser for less at a time.
+    monitorRunDependencies: function (left) {
+      if (left !== 0 || startDeferred) return;
+      startDeferred = true;
+      Module.addRunDependency('zarngolf-start');
+      setTimeout(function () { Module.removeRunDependency('zarngolf-start'); }, 0);
+    },
   };
+  var startDeferred = false;
   if (!touch.matches) canvas.focus();
 
   // Keeps every file of the page for play without a network: the worker

@@ -97,8 +97,11 @@ async function loadTasks() {
     const script = events.find((e) => e.name === 'EvaluateScript');
     const onMain = (e) => e.pid === script.pid && e.tid === script.tid && e.ph === 'X';
     const tasks = events.filter((e) => onMain(e) && e.name === 'RunTask');
-    const calls = events.filter((e) => onMain(e) && /^(EvaluateScript|FunctionCall|TimerFire|RunMicrotasks|XHRLoad|EventDispatch)$/.test(e.name));
-    const ran = (t) => calls.find((c) => c.ts >= t.ts && c.ts < t.ts + t.dur);
+    const calls = events.filter((e) => onMain(e) && /^(EvaluateScript|FunctionCall|TimerFire|RunMicrotasks|XHRLoad)$/.test(e.name));
+    const detail = (c) => `${c.name} ${c.args?.data?.type || c.args?.data?.functionName || ''}`;
+    // The longest call of the page's code a task made, if any.
+    const ran = (t) => calls.filter((c) => c.ts >= t.ts && c.ts < t.ts + t.dur)
+      .sort((a, b) => b.dur - a.dur)[0];
     const ms = (t) => t.dur / 1000;
     const ours = tasks.filter(ran).sort((a, b) => b.dur - a.dur);
     const call = ours.length ? ran(ours[0]) : null;
@@ -106,7 +109,7 @@ async function loadTasks() {
     return {
       longest: Math.max(...tasks.map(ms)),
       script: ours.length ? ms(ours[0]) : 0,
-      what: call ? `${call.name}${file ? ' ' + file : ''}` : '',
+      what: call ? `${detail(call).trim()}${file ? ' ' + file : ''}` : '',
       over: tasks.filter((t) => ms(t) > LONG_MS).length,
     };
   } finally {
