@@ -1,10 +1,10 @@
 // The browser build's budgets, measured: the page's transfer (gzip) of code,
 // wasm, pictures, icons, manifest and worker, the time from pressing B on the
-// title to the first hole on screen, the load's longest tasks, and how busy the page keeps the
-// browser's main thread while it waits and while the meter swings, in
-// headless Chromium, with the steps a second the meter makes in wall time
-// meanwhile (the page's checks hold its pace to the game's own clock; what
-// the machine manages is measured here). Prints the figures and whether
+// title to the first hole on screen, the load's longest tasks, and how busy
+// the page keeps the browser's main thread while it waits and while the
+// meter swings, in headless Chromium, with the steps a second the meter
+// makes in wall time meanwhile (the page's checks hold its pace to the
+// game's own clock; what the machine manages is measured here). Prints the figures and whether
 // each meets its budget; like the native benchmarks it is a measurement,
 // not a pass/fail test. Last, Lighthouse's performance score on its phone
 // run (audit.mjs), whose other scores the page's checks hold.
