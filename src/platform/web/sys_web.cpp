@@ -286,6 +286,9 @@ SDL_Surface *vid_setmode(int width, int height, int bpp, Uint32 flags) {
 }
 
 void vid_flip(SDL_Surface *s) {
+  // The first presentation, a whole screen, in a step of its own.
+  if (shown.empty())
+    loading_break();
   // Presentations follow an absolute 60 Hz schedule, one per tick, as the
   // console's display would, whatever the browser's own frame rate: each
   // waits for the tick after the last one's. A browser's timers fire late
@@ -296,9 +299,6 @@ void vid_flip(SDL_Surface *s) {
   // the game waited for input, goes out at once and starts the schedule
   // afresh: the screen that answers a press does not wait for a tick of a
   // schedule nobody watched.
-  // The first presentation, a whole screen, in a step of its own.
-  if (shown.empty())
-    loading_break();
   double now = clock_ms();
   // A replay watched at N times goes N times faster; at the fastest it
   // keeps no schedule.
