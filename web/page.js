@@ -13,9 +13,10 @@
   var ended = false;
   // A replay given to the page (the address's #replay=, or a file just
   // opened) is watched: its controls show from the start (the page's own
-  // script beside them decides), in place of the console's.
+  // script in its head decides), in place of the console's.
   var watchBar = document.getElementById('watch');
-  var watching = !watchBar.hidden;
+  var watching = document.documentElement.classList.contains('watching');
+  watchBar.hidden = !watching;
 
   // Where each control sits, in CSS pixels: [left, top, width] by its
   // console name; all are `size` high.
