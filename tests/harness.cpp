@@ -77,24 +77,26 @@ int real_stdout = -1; // the test program's own standard output while redirected
 
 // Standard output into a file for the length of a run.
 struct Redirect {
-  explicit Redirect(const std::string &path) {
-    std::fflush(stdout);
-    saved = dup(1);
-    if (real_stdout < 0)
+  // Standard output (1), or standard error (2), into the file while it lives.
+  explicit Redirect(const std::string &path, int fd_of = 1) : which(fd_of) {
+    std::fflush(which == 1 ? stdout : stderr);
+    saved = dup(which);
+    if (which == 1 && real_stdout < 0)
       real_stdout = saved;
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_BINARY, 0644);
-    dup2(fd, 1);
+    dup2(fd, which);
     close(fd);
   }
   ~Redirect() {
-    std::fflush(stdout);
-    dup2(saved, 1);
+    std::fflush(which == 1 ? stdout : stderr);
+    dup2(saved, which);
     if (real_stdout == saved)
       real_stdout = -1;
     close(saved);
   }
   Redirect(const Redirect &) = delete;
   Redirect &operator=(const Redirect &) = delete;
+  int which;
   int saved;
 };
 
@@ -111,6 +113,7 @@ struct Runner {
   long out_read = 0;
   bool keep_frames = true;
   bool hash_frames = false;
+  bool menu_takes_over = false;
   std::vector<uint64_t> hashes;
   Frame last;
   std::vector<Frame> seen;
@@ -219,6 +222,12 @@ void on_flip(SDL_Surface *s) {
 [[noreturn]] void on_exit(int status) { throw GameExit{status}; }
 
 void on_handover(const char *dir, const char *path, char *const argv[]) {
+  if (runner.menu_takes_over) {
+    runner.handed_over = true;
+    // The process is the menu program's from here: nothing of the game's
+    // runs again, not even its end.
+    throw GameExit{0};
+  }
   runner.handed_over = true;
   runner.handover_dir = dir;
   runner.handover_path = path;
@@ -372,6 +381,7 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
   runner.more = setup.more;
   runner.endless = setup.endless;
   runner.hash_frames = setup.hash_frames;
+  runner.menu_takes_over = setup.menu_takes_over;
   clock_reads.clear();
   course_stop();
   keep_clock_reads = !setup.more;
@@ -379,8 +389,12 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
   Result res;
   std::string out_path = box.dir + "/stdout.txt";
   runner.out_path = out_path;
+  std::string err_path = box.dir + "/stderr.txt";
   {
     Redirect redirect(out_path);
+    std::optional<Redirect> err;
+    if (setup.keep_stderr)
+      err.emplace(err_path, 2);
     in_dir(box.dir, [&](const fs::path &back) {
       try {
         std::vector<std::string> words = setup.args;
@@ -409,6 +423,8 @@ Result play(const std::vector<Step> &script, const Setup &setup) {
       res.kept.emplace_back(e.path().filename().string(),
                             slurp(e.path().string()));
   res.out = slurp(out_path);
+  if (setup.keep_stderr)
+    res.err = slurp(err_path);
   res.handed_over = runner.handed_over;
   res.handover_dir = runner.handover_dir;
   res.handover_path = runner.handover_path;

@@ -89,6 +89,7 @@ struct Sandbox {
 
 struct Result {
   std::string out;           // standard output
+  std::string err;           // standard error, with Setup::keep_stderr
   std::optional<int> status; // exit status; empty if the script ran out
   bool handed_over = false;  // tidy_up tried the menu program
   // What the hand-over asked for: the folder, the program, its arguments.
@@ -132,6 +133,12 @@ struct Setup {
   // Keeps the run's rounds, as the game does unless told not to; off here,
   // so that every other test's files are the game's alone.
   bool rounds = false;
+  // Standard error kept in Result::err rather than shown.
+  bool keep_stderr = false;
+  // The hand-over's program takes the process's place, as exec does when it
+  // works: the run ends there (status 0) and nothing of the game's runs
+  // after it. Otherwise the hand-over comes back, as when exec fails.
+  bool menu_takes_over = false;
 };
 
 // Runs main() of the game with the script.

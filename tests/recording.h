@@ -11,7 +11,9 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <sstream>
 #include <stdexcept>
@@ -114,7 +116,36 @@ inline std::string format(const std::vector<harness::Step> &steps) {
   return out;
 }
 
+// The tree's fixtures (recorded rounds, committed replays) by path, once
+// kept_fixtures() has read them: a child that drops its rights reads them
+// from memory, however closed the tree is (a clone under umask 077).
+inline std::map<std::string, std::string> &fixtures_in_memory() {
+  static std::map<std::string, std::string> &kept =
+      *new std::map<std::string, std::string>;
+  return kept;
+}
+
+#ifdef ZARN_SOURCE_DIR
+// Reads every fixture of the tree into memory; call it while the rights to
+// read the tree are still there (reliability::become_nobody does).
+inline void keep_fixtures() {
+  namespace fs = std::filesystem;
+  for (const char *dir : {"/tests/recordings", "/tests/replays"})
+    for (const auto &e :
+         fs::recursive_directory_iterator(ZARN_SOURCE_DIR + std::string(dir)))
+      if (e.is_regular_file()) {
+        std::ifstream in(e.path(), std::ios::binary);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        fixtures_in_memory()[e.path().string()] = ss.str();
+      }
+}
+#endif
+
 inline std::string slurp(const std::string &path) {
+  auto kept = fixtures_in_memory().find(path);
+  if (kept != fixtures_in_memory().end())
+    return kept->second;
   std::ifstream in(path, std::ios::binary);
   if (!in)
     throw std::runtime_error("cannot read " + path);
@@ -124,11 +155,41 @@ inline std::string slurp(const std::string &path) {
 }
 
 inline void spill(const std::string &path, const std::string &bytes) {
+  fixtures_in_memory().erase(path);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << bytes;
   if (!out)
     throw std::runtime_error("cannot write " + path);
 }
+
+#ifdef ZARN_SOURCE_DIR
+// A run that plays a round, plays again on the very same holes (the clock
+// set back to the first round's seconds) with the same presses, so that
+// every hole of the second round scores what the same hole of the first
+// did, then plays again and quits from the first aim: the round of
+// tests/recordings/edges (61 strokes, par 33, ON PAR, its README) twice.
+inline std::vector<harness::Step> played_again_on_the_same_holes() {
+  std::vector<harness::Step> edges =
+      parse(slurp(ZARN_SOURCE_DIR "/tests/recordings/edges/script"));
+  // The round's end: the first step with the clock of the tenth second,
+  // three Bs (the hole's report, the leaderboard, play again), then the
+  // next round.
+  size_t end = 0;
+  while (end < edges.size() && edges[end].clock != *edges.front().clock + 9)
+    end++;
+  if (end + 3 >= edges.size())
+    throw std::runtime_error("the edges script no longer ends as it did");
+  std::vector<harness::Step> steps(edges.begin(), edges.begin() + end);
+  for (size_t i = end; i < end + 3; i++) {
+    steps.push_back(edges[i]);
+    steps.back().clock = edges.front().clock; // the same holes again
+  }
+  // The round's presses after the title's B.
+  steps.insert(steps.end(), edges.begin() + 1, edges.begin() + end);
+  steps.insert(steps.end(), edges.begin() + end, edges.end());
+  return steps;
+}
+#endif
 
 inline std::string format_hashes(const std::vector<uint64_t> &hashes) {
   std::string out;

@@ -22,6 +22,10 @@
 #include <functional>
 #include <string>
 
+#ifndef _WIN32
+#include "recording.h"
+#endif
+
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
 // The sanitizer runtime's own count; GCC ships no header that declares it.
@@ -64,8 +68,14 @@ inline int in_child(const std::function<int()> &f) {
 // Becomes uid and gid 65534 for good, in no other group, where file
 // permissions bite (the tests run as root); exits with status 99 if it
 // cannot. It works from the root folder: the test's own may be closed to
-// other users (a tree cloned or unpacked under umask 077).
+// other users (a tree cloned or unpacked under umask 077). For the same
+// reason, what the tree gives a test (the pictures, the recorded rounds and
+// replays) is read first, while it still can be, and read from memory after.
 inline void become_nobody() {
+  if (geteuid() == 0) {
+    harness::pictures();
+    recording::keep_fixtures();
+  }
   if (geteuid() == 0 && (setgroups(0, nullptr) != 0 || setgid(65534) != 0 ||
                          setuid(65534) != 0 || chdir("/") != 0))
     _exit(99);

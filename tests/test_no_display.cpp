@@ -6,12 +6,15 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <chrono>
+#include <cstddef>
 #include <cstring>
 #include <filesystem>
 #include <optional>
@@ -278,12 +281,40 @@ Ended run_to_end(Child r) {
   return e;
 }
 
+// Whether an X server answers on display `n`: its socket, in the file
+// system or Linux's abstract names, takes a connection.
+bool served(int n) {
+  std::string path = "/tmp/.X11-unix/X" + std::to_string(n);
+  for (bool abstract : {false, true}) {
+    sockaddr_un at{};
+    at.sun_family = AF_UNIX;
+    std::memcpy(at.sun_path + abstract, path.data(), path.size());
+    socklen_t len =
+        static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + abstract +
+                               path.size() + (abstract ? 0 : 1));
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    bool took = fd >= 0 &&
+                connect(fd, reinterpret_cast<sockaddr *>(&at), len) == 0;
+    if (fd >= 0)
+      close(fd);
+    if (took)
+      return true;
+  }
+  return false;
+}
+
 TEST(ClearWords, NoDisplayNamesTheDisplayItCouldNotOpen) {
   harness::Sandbox box;
-  // A display number nobody serves.
-  Ended e = run_to_end(start_game(box.dir, std::nullopt, {"DISPLAY=:77"}));
+  // A display number nobody serves (the window tests' servers come and go).
+  int n = 77;
+  while (served(n) || access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(),
+                             F_OK) == 0)
+    n++;
+  const std::string display = ":" + std::to_string(n);
+  Ended e = run_to_end(start_game(box.dir, std::nullopt, {"DISPLAY=" + display}));
   EXPECT_EQ(e.status, 1);
-  EXPECT_NE(e.err.find("cannot open display :77 (DISPLAY)"), std::string::npos)
+  EXPECT_NE(e.err.find("cannot open display " + display + " (DISPLAY)"),
+            std::string::npos)
       << e.err;
   Ended unset = run_to_end(start_game(box.dir, std::nullopt));
   EXPECT_NE(unset.err.find("DISPLAY is not set"), std::string::npos)

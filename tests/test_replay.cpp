@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,9 +17,15 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include "desktop.h"
 #include "harness.h"
 #include "held_screen.h"
+#include "log_reader.h"
 #include "platform.h"
 #include "recording.h"
 #include "replay_format.h"
@@ -231,6 +238,171 @@ TEST(Replays, RecordTheWayTheRunEnded) {
       << "the meter presented frames before the window closed";
 }
 
+// --- Written to its end
+// ------------------------------------------------------
+
+std::vector<harness::Step> played_again() {
+  std::vector<harness::Step> s = recording::played_again_on_the_same_holes();
+  harness::clock_now = *s.front().clock;
+  return s;
+}
+
+// The strokes of every hole a run's results say it ended, in order.
+std::vector<int> hole_strokes(const std::vector<replay_result> &results) {
+  std::vector<int> strokes;
+  for (const replay_result &res : results)
+    if (res.kind == replay_result_kind::hole)
+      strokes.push_back(res.v[1]);
+  return strokes;
+}
+
+// However a recorded run ends, its file is written to that end: read back
+// afterwards it ends as the run did, holds every hole the game's log shows
+// holed, and its own playback checks against it (a file written only up to
+// an earlier point is gone past by the playback, and differs).
+TEST(ReplayEnds, EveryWayARunEndsLeavesItWrittenToItsEnd) {
+  struct Case {
+    const char *name;
+    std::vector<harness::Step> (*script)();
+    bool menu_takes_over;
+    replay_end end;
+  } cases[] = {
+      {"the hand-over comes back and the game ends itself",
+       [] { return script_of("round"); }, false, replay_end::ended},
+      {"the menu program takes the process's place",
+       [] { return script_of("round"); }, true, replay_end::handed_over},
+      {"a quit at the first leaderboard, the menu taking over",
+       [] { return script_of("leaderboard_quit"); }, true,
+       replay_end::handed_over},
+      {"a quit at the first leaderboard, the hand-over back",
+       [] { return script_of("leaderboard_quit"); }, false, replay_end::ended},
+      {"the window closed after a shot", closed_mid_hole, false,
+       replay_end::closed},
+      {"the window closed in the power meter", closed_in_the_meter, false,
+       replay_end::closed},
+      {"a round played again on the same holes", played_again, false,
+       replay_end::ended},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.name);
+    harness::Setup setup;
+    setup.menu_takes_over = c.menu_takes_over;
+    Recorded rec = record(c.script(), setup);
+    EXPECT_EQ(rec.result.status, 0);
+    EXPECT_EQ(rec.result.handed_over, c.end != replay_end::closed);
+    EXPECT_EQ(rec.run.end, c.end);
+    logs::RoundLog log = logs::read_log(rec.result.out);
+    EXPECT_EQ(hole_strokes(rec.run.results), log.hole_scores);
+    harness::Result v = play_back(rec.run, true);
+    EXPECT_EQ(v.status, 0) << v.out;
+    EXPECT_NE(v.out.find("matches\n"), std::string::npos) << v.out;
+  }
+}
+
+#ifndef _WIN32
+// SIGINT or SIGTERM while recording: the run is written up to the poll
+// that noticed it, and the signal ends the program as it would have
+// (killed by it, not an exit). Run in a child, which the signal ends.
+TEST(ReplayEnds, ASignalWritesTheRunAndEndsTheProgramByIt) {
+  for (int sig : {SIGTERM, SIGINT}) {
+    SCOPED_TRACE(sig);
+    TempFile file;
+    // The round up to the third hole's tee, then the signal.
+    std::vector<harness::Step> steps = script_of("round");
+    size_t third = 0;
+    while (steps[third].clock != *steps.front().clock + 2)
+      third++;
+    steps.resize(third + 1);
+    std::fflush(nullptr);
+    pid_t pid = fork();
+    if (pid == 0) {
+      // The harness's own files go where the parent removes them.
+      setenv("TMPDIR", file.box.dir.c_str(), 1);
+      harness::Setup setup;
+      setup.record = file.path;
+      setup.keep_frames = false;
+      setup.more = [sig, sent = false](const std::string &) mutable {
+        if (!sent)
+          std::raise(sig);
+        sent = true;
+        return std::optional<harness::Step>(harness::Step{});
+      };
+      harness::play(steps, setup);
+      _exit(3); // the signal did not end it
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exited with " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), sig);
+
+    replay left;
+    std::string why;
+    ASSERT_TRUE(replay_read(file.path.c_str(), &left, &why)) << why;
+    EXPECT_EQ(left.end, replay_end::signal);
+    EXPECT_EQ(left.end_signal, sig);
+    // The round's first two holes: 2 and 4 strokes (tests/recordings/README).
+    EXPECT_EQ(hole_strokes(left.results), (std::vector<int>{2, 4}));
+    harness::Result v = play_back(left, true);
+    EXPECT_EQ(v.status, 0) << v.out;
+    EXPECT_NE(v.out.find("matches\n"), std::string::npos) << v.out;
+    harness::Result watched = play_back(left, false);
+    std::string whole = recording::slurp(recordings + "round/stdout");
+    EXPECT_EQ(whole.rfind(watched.out, 0), 0u)
+        << "the log up to there is the recorded round's";
+    EXPECT_NE(watched.out.find("HOLENO : 3"), std::string::npos);
+  }
+}
+#endif
+
+// A round played again on the very holes of the first, with the same
+// presses: each round keeps its own nine scores and its own result, though
+// every hole scores what it did before.
+TEST(ReplayEnds, ARoundPlayedAgainOnTheSameHolesKeepsItsOwnScores) {
+  Recorded rec = record(played_again());
+  // The edges round twice: 16, 12, 12, 2, 3, 3, 2, 4, 7 (61 strokes, par
+  // 33), tests/recordings/README.md.
+  const std::vector<int> once = {16, 12, 12, 2, 3, 3, 2, 4, 7};
+  std::vector<int> twice = once;
+  twice.insert(twice.end(), once.begin(), once.end());
+  EXPECT_EQ(hole_strokes(rec.run.results), twice);
+  std::vector<int> holes;
+  for (const replay_result &res : rec.run.results)
+    if (res.kind == replay_result_kind::hole)
+      holes.push_back(res.v[0]);
+  std::vector<int> one_to_nine = {1, 2, 3, 4, 5, 6, 7, 8, 9};
+  std::vector<int> both = one_to_nine;
+  both.insert(both.end(), one_to_nine.begin(), one_to_nine.end());
+  EXPECT_EQ(holes, both);
+  std::vector<replay_round> rounds = replay_rounds(rec.run);
+  ASSERT_EQ(rounds.size(), 2u) << "the third round ended no hole";
+  for (const replay_round &r : rounds) {
+    EXPECT_TRUE(r.finished);
+    EXPECT_EQ(r.holes, 9);
+    EXPECT_EQ(r.strokes, 61);
+    EXPECT_EQ(r.par, 33);
+    EXPECT_EQ(r.handicap, 28);
+  }
+  harness::Result v = play_back(rec.run, true);
+  EXPECT_EQ(v.status, 0);
+  const std::string line = "seconds 1700000028 to 1700000036: 61 strokes, "
+                           "par 33, net 33, ON PAR\n";
+  EXPECT_EQ(v.out, "round 1: " + line + "round 2: " + line + "matches\n");
+
+  // The second round's fourth hole scored one more in the file: the check
+  // names that hole, not the first round's.
+  replay edited = rec.run;
+  int fourth = 0;
+  for (replay_result &res : edited.results)
+    if (res.kind == replay_result_kind::hole && res.v[0] == 4 && ++fourth == 2)
+      res.v[1] += 1;
+  harness::Result e = play_back(edited, true);
+  EXPECT_EQ(e.status, 1);
+  EXPECT_NE(e.out.find("round 2: " + line), std::string::npos)
+      << "the playback's own second round: " << e.out;
+  EXPECT_NE(e.out.find("differs at hole 4, its score"), std::string::npos)
+      << e.out;
+}
+
 // --- Checking
 // ------------------------------------------------------------------
 
@@ -305,6 +477,74 @@ TEST(Replays, VerifyNamesTheFirstPlaceThatDiffers) {
     EXPECT_EQ(v.status, 1) << v.out;
     EXPECT_NE(v.out.find(e.names), std::string::npos) << v.out;
   }
+}
+
+// The check holds both ways: a playback that makes more than the file holds
+// differs as surely as one that makes less or other; and a watched replay
+// that differs says where on standard error, one that matches says nothing.
+TEST(Replays, VerifyDiffersWhereEitherSideHasMore) {
+  const replay good = committed("round");
+  struct Edit {
+    const char *name;
+    void (*edit)(replay &);
+    const char *names;
+  } edits[] = {
+      {"the file's last result left out: the playback makes one more",
+       [](replay &r) { r.results.pop_back(); },
+       "the round's result (after the recorded run's end)\n"},
+      {"the file's last hole and result left out",
+       [](replay &r) { r.results.resize(r.results.size() - 2); },
+       "hole 9, its score (after the recorded run's end)\n"},
+      {"a ball more in the file than the playback makes",
+       [](replay &r) {
+         replay_result more = r.results.back();
+         more.kind = replay_result_kind::ball;
+         more.v[0] = 10;
+         more.v[1] = 0;
+         r.results.push_back(more);
+       },
+       "hole 10, its tee\n"},
+      {"the file's results all left out (not a link's)",
+       [](replay &r) { r.results.clear(); },
+       "hole 1, its tee (after the recorded run's end)\n"},
+  };
+  for (const Edit &e : edits) {
+    SCOPED_TRACE(e.name);
+    replay r = good;
+    e.edit(r);
+    harness::Result v = play_back(r, true);
+    EXPECT_EQ(v.status, 1) << v.out;
+    EXPECT_NE(v.out.find("differs at " + std::string(e.names)),
+              std::string::npos)
+        << v.out;
+    EXPECT_EQ(v.out.find("matches"), std::string::npos) << v.out;
+
+    harness::Setup watch;
+    watch.playback = r;
+    watch.endless = true;
+    watch.keep_frames = false;
+    watch.keep_stderr = true;
+    harness::Result w = harness::play({}, watch);
+    EXPECT_EQ(w.status, 0) << "watching ends as the run did";
+    EXPECT_NE(w.err.find("zarngolf: the replay stopped matching at " +
+                         std::string(e.names)),
+              std::string::npos)
+        << w.err;
+  }
+  // A link's replay carries no results: nothing to differ from.
+  replay link = good;
+  link.no_results = true;
+  link.results.clear();
+  harness::Result v = play_back(link, true);
+  EXPECT_EQ(v.status, 0) << v.out;
+  harness::Setup watch;
+  watch.playback = good;
+  watch.endless = true;
+  watch.keep_frames = false;
+  watch.keep_stderr = true;
+  harness::Result w = harness::play({}, watch);
+  EXPECT_EQ(w.status, 0);
+  EXPECT_EQ(w.err, "") << "a replay that matches is watched without a word";
 }
 
 // A press of the power meter moved one pass: the meter stops one step on,

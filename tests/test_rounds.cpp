@@ -28,6 +28,7 @@
 #include "replay_format.h"
 #include "rounds_archive.h"
 #include "rounds_list.h"
+#include "sys_replay.h"
 #include "sys_rounds.h"
 
 namespace fs = std::filesystem;
@@ -871,6 +872,97 @@ TEST_F(RoundsKept, AKillAtAnyInstantLeavesEveryEarlierRoundAndNoHalfFile) {
   EXPECT_EQ(holes_seen, 9u);
   // Ten stores at least (a hole each, and the end), each written aside.
   EXPECT_GE(aside, 10) << "the run's file was not written beside its name";
+}
+
+// A run is one kept file from its first hole to its end, however many
+// rounds it plays: named once, by the UTC time it began (the clock here
+// moves on a second with every press, so a name taken later would carry a
+// later time), and written again, whole, at each hole's end. The run plays
+// a round twice on the same holes, each hole scoring what it did the first
+// time: the list gives each round its own line.
+std::string *watched_folder;
+std::vector<std::vector<std::pair<std::string, int>>> *writes;
+
+TEST_F(RoundsKept, ARunIsOneFileNamedAtItsStartAndWrittenAtEachHolesEnd) {
+  const int64_t began = today + day / 2;
+  rounds_clock_ns = []() -> long long {
+    return (today + day / 2 +
+            static_cast<long long>(
+                replay_one_by_one(replay_current().presses).size())) *
+           1000000000LL;
+  };
+  std::string folder;
+  std::vector<std::vector<std::pair<std::string, int>>> seen;
+  watched_folder = &folder;
+  writes = &seen;
+  harness::Setup setup;
+  setup.rounds = true;
+  setup.keep_frames = false;
+  setup.prepare = [&](const harness::Sandbox &b) {
+    folder = b.images() + "/rounds";
+    // At each store's last step: the kept runs, and the holes each holds.
+    sys_test.store_step = [](const char *step) {
+      if (std::strcmp(step, "rename") != 0 && std::strcmp(step, "close") != 0)
+        return;
+      std::vector<std::pair<std::string, int>> now;
+      std::error_code ec;
+      for (const auto &e : fs::directory_iterator(*watched_folder, ec)) {
+        std::string name = e.path().filename().string();
+        if (name.size() < 11 || name.substr(name.size() - 11) != ".zarnreplay")
+          continue;
+        replay r;
+        std::string why;
+        int holes = -1;
+        if (replay_parse_file(recording::slurp(e.path().string()), &r, &why))
+          holes = static_cast<int>(
+              std::count_if(r.results.begin(), r.results.end(),
+                            [](const replay_result &res) {
+                              return res.kind == replay_result_kind::hole;
+                            }));
+        now.emplace_back(name, holes);
+      }
+      writes->push_back(now);
+    };
+  };
+  std::vector<harness::Step> steps = recording::played_again_on_the_same_holes();
+  harness::clock_now = *steps.front().clock;
+  harness::Result r = harness::play(steps, setup);
+  writes = nullptr;
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(r.kept.size(), 1u) << "one run, one file";
+  const std::string &name = r.kept[0].first;
+  int64_t at = 0;
+  ASSERT_TRUE(rounds_name_time(stem(name), &at)) << name;
+  EXPECT_EQ(at, began) << name << ": named after its start";
+  // The holes the file held, write after write: one more at each hole's end.
+  std::vector<int> holes;
+  for (const auto &instant : seen)
+    for (const auto &[n, h] : instant) {
+      EXPECT_EQ(n, name) << "another run's file";
+      if (n == name && (holes.empty() || holes.back() != h))
+        holes.push_back(h);
+    }
+  std::vector<int> one_by_one;
+  for (int h = 1; h <= 18; h++)
+    one_by_one.push_back(h);
+  EXPECT_EQ(holes, one_by_one);
+
+  Played list = with_kept(r.kept, {"--rounds"});
+  std::vector<std::string> rows = logs::lines(list.r.out);
+  ASSERT_EQ(rows.size(), 3u) << list.r.out;
+  for (int i = 0; i < 2; i++) {
+    std::vector<std::string> col = columns(rows[i]);
+    ASSERT_EQ(col.size(), 7u) << rows[i];
+    // The edges round: 61 strokes, par 33, net 33, ON PAR
+    // (tests/recordings/README.md).
+    EXPECT_EQ(col[1], "1700000028..1700000036");
+    EXPECT_EQ(col[2], "61");
+    EXPECT_EQ(col[3], "33");
+    EXPECT_EQ(col[4], "33");
+    EXPECT_EQ(col[5], "ON PAR");
+    EXPECT_EQ(col[6], stem(name));
+  }
+  EXPECT_EQ(rows[2], "# rounds 2\tbest 0\tstreak 0");
 }
 
 // A run that ends no hole leaves nothing; one that is watched is not kept
