@@ -221,7 +221,10 @@ expect_game() {
 # make_deb CPACK BUILD-DIR: the Debian package of BUILD-DIR, made in
 # $work/pkg; sets $deb.
 make_deb() {
-  "$1" --config "$2/CPackConfig.cmake" -G DEB -B "$work/pkg" >"$work/cpack.log" 2>&1 ||
+  # Under the release's umask (scripts/reproducible.sh): CPack gives the
+  # package's folders the modes they are made with, and a tree under umask
+  # 077 would make them root's alone.
+  (umask 022 && "$1" --config "$2/CPackConfig.cmake" -G DEB -B "$work/pkg") >"$work/cpack.log" 2>&1 ||
     fail "cpack failed: $(cat "$work/cpack.log")"
   local debs=("$work"/pkg/zarngolf_*.deb)
   [ ${#debs[@]} = 1 ] && [ -f "${debs[0]}" ] || fail "cpack made no zarngolf_*.deb: $(ls "$work/pkg")"
