@@ -10,6 +10,7 @@
 
 #include "harness.h"
 #include "player.h"
+#include "sys_replay.h"
 #include "recording.h"
 #include "sys_course.h"
 #include "zarngolf.h"
@@ -181,6 +182,71 @@ TEST(Course, TwoRoundsOnACodeAreTheHolesOfItsSeconds) {
   EXPECT_TRUE(coded.r.frame_hashes == clocked.r.frame_hashes)
       << "the frames differ";
   EXPECT_EQ(coded.r.cfg, clocked.r.cfg);
+}
+
+// A run of two rounds on a day's course, recorded and kept: its check and
+// its list name each round by its own code, the day's for the first and
+// the number nine seconds on for the second, with the strokes and par the
+// round end judged.
+TEST(Course, TwoRoundsOnACodeAreCheckedAndListedEachByItsOwnCode) {
+  harness::clock_now = 1700000000;
+  Rounds run;
+  run.p.rounds = 2;
+  harness::Sandbox keep;
+  const std::string file = keep.dir + "/run.zarnreplay";
+  harness::Setup setup;
+  setup.keep_frames = false;
+  setup.args = {"--course", "2026-12-15"};
+  setup.record = file;
+  setup.rounds = true;
+  setup.more = [&](const std::string &fresh) { return run.p(fresh); };
+  run.r = harness::play({harness::press(BUTTON_B)}, setup);
+  ASSERT_EQ(run.p.verdicts.size(), 2u) << "two rounds were not played";
+  ASSERT_EQ(run.r.kept.size(), 1u);
+  const char *codes[] = {"2026-12-15", "1797292809"};
+
+  replay rec;
+  std::string why;
+  ASSERT_TRUE(replay_read(file.c_str(), &rec, &why)) << why;
+  harness::Setup check;
+  check.playback = rec;
+  check.verify = true;
+  check.endless = true;
+  check.keep_frames = false;
+  harness::Result v = harness::play({}, check);
+  EXPECT_EQ(v.status, 0) << v.out;
+  std::string want;
+  for (int i = 0; i < 2; i++) {
+    const scripted::Verdict &d = run.p.verdicts[i];
+    want += "round " + std::to_string(i + 1) + ": course " + codes[i] + ": " +
+            std::to_string(d.shots) + " strokes, par " + std::to_string(d.par) +
+            ", net " + std::to_string(d.shots - d.handicap) + ", " + d.line +
+            "\n";
+  }
+  EXPECT_EQ(v.out, want + "matches\n");
+
+  harness::Setup list;
+  list.rounds = true;
+  list.args = {"--rounds"};
+  list.prepare = [&](const harness::Sandbox &b) {
+    std::filesystem::create_directory(b.images() + "/rounds");
+    recording::spill(b.images() + "/rounds/" + run.r.kept[0].first,
+                     run.r.kept[0].second);
+  };
+  harness::Result l = harness::play({}, list);
+  EXPECT_EQ(l.status, 0);
+  // Newest first: the second round's line, then the first's.
+  for (int i = 0; i < 2; i++) {
+    const scripted::Verdict &d = run.p.verdicts[1 - i];
+    std::string cells = std::string("\t") + codes[1 - i] + "\t" +
+                        std::to_string(d.shots) + "\t" +
+                        std::to_string(d.par) + "\t";
+    EXPECT_NE(l.out.find(cells), std::string::npos) << cells << " in " << l.out;
+    size_t at = l.out.find(cells);
+    if (i == 0)
+      EXPECT_LT(at, l.out.find(std::string("\t") + codes[0] + "\t"))
+          << l.out;
+  }
 }
 
 TEST(Course, TodayIsTheDayOfTheClockInUtc) {

@@ -100,6 +100,15 @@ std::vector<harness::Step> closed_mid_hole() {
   return s;
 }
 
+// The meter stopped and the window closed in the same pass: the shot is
+// played between the two polls, with no empty poll after it.
+std::vector<harness::Step> closed_as_the_shot_lands() {
+  std::vector<harness::Step> s = script_of("round");
+  s.resize(3);
+  s.back().events.push_back({harness::Ev::Quit, 0});
+  return s;
+}
+
 std::vector<harness::Step> closed_in_the_meter() {
   std::vector<harness::Step> s = script_of("leaderboard_quit");
   s.resize(3);
@@ -280,6 +289,8 @@ TEST(ReplayEnds, EveryWayARunEndsLeavesItWrittenToItsEnd) {
        replay_end::closed},
       {"the window closed in the power meter", closed_in_the_meter, false,
        replay_end::closed},
+      {"the window closed in the pass that played a shot",
+       closed_as_the_shot_lands, false, replay_end::closed},
       {"a round played again on the same holes", played_again, false,
        replay_end::ended},
   };
