@@ -100,11 +100,15 @@ std::vector<harness::Step> closed_mid_hole() {
   return s;
 }
 
-// The meter stopped and the window closed in the same pass: the shot is
-// played between the two polls, with no empty poll after it.
-std::vector<harness::Step> closed_as_the_shot_lands() {
+// The window closed in the pass of the press that ends the first hole's
+// report: the hole's score is entered between that poll and the next,
+// which finds the window closed.
+std::vector<harness::Step> closed_as_the_hole_ends() {
   std::vector<harness::Step> s = script_of("round");
-  s.resize(3);
+  size_t at = 0;
+  while (s[at].clock != *s.front().clock + 1)
+    at++;
+  s.resize(at + 1);
   s.back().events.push_back({harness::Ev::Quit, 0});
   return s;
 }
@@ -289,8 +293,8 @@ TEST(ReplayEnds, EveryWayARunEndsLeavesItWrittenToItsEnd) {
        replay_end::closed},
       {"the window closed in the power meter", closed_in_the_meter, false,
        replay_end::closed},
-      {"the window closed in the pass that played a shot",
-       closed_as_the_shot_lands, false, replay_end::closed},
+      {"the window closed in the pass that ended a hole",
+       closed_as_the_hole_ends, false, replay_end::closed},
       {"a round played again on the same holes", played_again, false,
        replay_end::ended},
   };
