@@ -100,16 +100,16 @@ std::vector<harness::Step> closed_mid_hole() {
   return s;
 }
 
-// The window closed in the pass of the press that ends the first hole's
-// report: the hole's score is entered between that poll and the next,
-// which finds the window closed.
+// The window closed at the first poll of the first leaderboard: the hole's
+// score is entered after the last poll of the report before it, and that
+// poll is the first to see it.
 std::vector<harness::Step> closed_as_the_hole_ends() {
   std::vector<harness::Step> s = script_of("round");
   size_t at = 0;
   while (s[at].clock != *s.front().clock + 1)
     at++;
   s.resize(at + 1);
-  s.back().events.push_back({harness::Ev::Quit, 0});
+  s.push_back(harness::close_window(0));
   return s;
 }
 
