@@ -10,9 +10,9 @@
 
 #include "harness.h"
 #include "player.h"
-#include "sys_replay.h"
 #include "recording.h"
 #include "sys_course.h"
+#include "sys_replay.h"
 #include "zarngolf.h"
 
 namespace {
@@ -239,13 +239,12 @@ TEST(Course, TwoRoundsOnACodeAreCheckedAndListedEachByItsOwnCode) {
   for (int i = 0; i < 2; i++) {
     const scripted::Verdict &d = run.p.verdicts[1 - i];
     std::string cells = std::string("\t") + codes[1 - i] + "\t" +
-                        std::to_string(d.shots) + "\t" +
-                        std::to_string(d.par) + "\t";
+                        std::to_string(d.shots) + "\t" + std::to_string(d.par) +
+                        "\t";
     EXPECT_NE(l.out.find(cells), std::string::npos) << cells << " in " << l.out;
     size_t at = l.out.find(cells);
     if (i == 0)
-      EXPECT_LT(at, l.out.find(std::string("\t") + codes[0] + "\t"))
-          << l.out;
+      EXPECT_LT(at, l.out.find(std::string("\t") + codes[0] + "\t")) << l.out;
   }
 }
 

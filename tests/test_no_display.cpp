@@ -293,8 +293,8 @@ bool served(int n) {
         static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + abstract +
                                path.size() + (abstract ? 0 : 1));
     int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    bool took = fd >= 0 &&
-                connect(fd, reinterpret_cast<sockaddr *>(&at), len) == 0;
+    bool took =
+        fd >= 0 && connect(fd, reinterpret_cast<sockaddr *>(&at), len) == 0;
     if (fd >= 0)
       close(fd);
     if (took)
@@ -307,11 +307,12 @@ TEST(ClearWords, NoDisplayNamesTheDisplayItCouldNotOpen) {
   harness::Sandbox box;
   // A display number nobody serves (the window tests' servers come and go).
   int n = 77;
-  while (served(n) || access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(),
-                             F_OK) == 0)
+  while (served(n) ||
+         access(("/tmp/.X" + std::to_string(n) + "-lock").c_str(), F_OK) == 0)
     n++;
   const std::string display = ":" + std::to_string(n);
-  Ended e = run_to_end(start_game(box.dir, std::nullopt, {"DISPLAY=" + display}));
+  Ended e =
+      run_to_end(start_game(box.dir, std::nullopt, {"DISPLAY=" + display}));
   EXPECT_EQ(e.status, 1);
   EXPECT_NE(e.err.find("cannot open display " + display + " (DISPLAY)"),
             std::string::npos)

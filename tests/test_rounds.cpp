@@ -914,17 +914,17 @@ TEST_F(RoundsKept, ARunIsOneFileNamedAtItsStartAndWrittenAtEachHolesEnd) {
         std::string why;
         int holes = -1;
         if (replay_parse_file(recording::slurp(e.path().string()), &r, &why))
-          holes = static_cast<int>(
-              std::count_if(r.results.begin(), r.results.end(),
-                            [](const replay_result &res) {
-                              return res.kind == replay_result_kind::hole;
-                            }));
+          holes = static_cast<int>(std::count_if(
+              r.results.begin(), r.results.end(), [](const replay_result &res) {
+                return res.kind == replay_result_kind::hole;
+              }));
         now.emplace_back(name, holes);
       }
       writes->push_back(now);
     };
   };
-  std::vector<harness::Step> steps = recording::played_again_on_the_same_holes();
+  std::vector<harness::Step> steps =
+      recording::played_again_on_the_same_holes();
   harness::clock_now = *steps.front().clock;
   harness::Result r = harness::play(steps, setup);
   writes = nullptr;
