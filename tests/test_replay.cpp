@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -439,7 +440,18 @@ TEST(Replays, VerifyPrintsOneLineARound) {
                    "par 31, net 6, UNDER PAR\nmatches\n");
 }
 
-// A replay edited by hand stops matching its results where the edit shows.
+// A replay watched in the window, its standard error kept.
+harness::Result watch_with_stderr(const replay &run) {
+  harness::Setup setup;
+  setup.playback = run;
+  setup.endless = true;
+  setup.keep_frames = false;
+  setup.keep_stderr = true;
+  return harness::play({}, setup);
+}
+
+// A replay edited by hand stops matching its results where the edit shows,
+// checked and watched.
 TEST(Replays, VerifyNamesTheFirstPlaceThatDiffers) {
   const replay good = committed("round");
   struct Edit {
@@ -483,33 +495,14 @@ TEST(Replays, VerifyNamesTheFirstPlaceThatDiffers) {
          r.presses = p;
        },
        "differs at hole 1, shot 1"},
-  };
-  for (const Edit &e : edits) {
-    SCOPED_TRACE(e.name);
-    replay r = good;
-    e.edit(r);
-    harness::Result v = play_back(r, true);
-    EXPECT_EQ(v.status, 1) << v.out;
-    EXPECT_NE(v.out.find(e.names), std::string::npos) << v.out;
-  }
-}
-
-// The check holds both ways: a playback that makes more than the file holds
-// differs as surely as one that makes less or other; and a watched replay
-// that differs says where on standard error, one that matches says nothing.
-TEST(Replays, VerifyDiffersWhereEitherSideHasMore) {
-  const replay good = committed("round");
-  struct Edit {
-    const char *name;
-    void (*edit)(replay &);
-    const char *names;
-  } edits[] = {
+      // Both ways: a playback that makes more than the file holds differs
+      // as surely as one that makes less or other.
       {"the file's last result left out: the playback makes one more",
        [](replay &r) { r.results.pop_back(); },
-       "the round's result (after the recorded run's end)\n"},
+       "differs at the round's result (after the recorded run's end)\n"},
       {"the file's last hole and result left out",
        [](replay &r) { r.results.resize(r.results.size() - 2); },
-       "hole 9, its score (after the recorded run's end)\n"},
+       "differs at hole 9, its score (after the recorded run's end)\n"},
       {"a ball more in the file than the playback makes",
        [](replay &r) {
          replay_result more = r.results.back();
@@ -518,10 +511,10 @@ TEST(Replays, VerifyDiffersWhereEitherSideHasMore) {
          more.v[1] = 0;
          r.results.push_back(more);
        },
-       "hole 10, its tee\n"},
+       "differs at hole 10, its tee\n"},
       {"the file's results all left out (not a link's)",
        [](replay &r) { r.results.clear(); },
-       "hole 1, its tee (after the recorded run's end)\n"},
+       "differs at hole 1, its tee (after the recorded run's end)\n"},
   };
   for (const Edit &e : edits) {
     SCOPED_TRACE(e.name);
@@ -529,37 +522,29 @@ TEST(Replays, VerifyDiffersWhereEitherSideHasMore) {
     e.edit(r);
     harness::Result v = play_back(r, true);
     EXPECT_EQ(v.status, 1) << v.out;
-    EXPECT_NE(v.out.find("differs at " + std::string(e.names)),
-              std::string::npos)
-        << v.out;
+    EXPECT_NE(v.out.find(e.names), std::string::npos) << v.out;
     EXPECT_EQ(v.out.find("matches"), std::string::npos) << v.out;
-
-    harness::Setup watch;
-    watch.playback = r;
-    watch.endless = true;
-    watch.keep_frames = false;
-    watch.keep_stderr = true;
-    harness::Result w = harness::play({}, watch);
+    // Watched, the same place is named on standard error.
+    harness::Result w = watch_with_stderr(r);
     EXPECT_EQ(w.status, 0) << "watching ends as the run did";
-    EXPECT_NE(w.err.find("zarngolf: the replay stopped matching at " +
-                         std::string(e.names)),
+    std::string place = std::string(e.names).substr(strlen("differs at "));
+    EXPECT_NE(w.err.find("zarngolf: the replay stopped matching at " + place),
               std::string::npos)
         << w.err;
   }
-  // A link's replay carries no results: nothing to differ from.
-  replay link = good;
+}
+
+// A link's replay carries no results: nothing to differ from. One that
+// matches is watched without a word.
+TEST(Replays, ALinksReplayAndAMatchingOneSayNothingOfDiffering) {
+  replay link = committed("round");
   link.no_results = true;
   link.results.clear();
   harness::Result v = play_back(link, true);
   EXPECT_EQ(v.status, 0) << v.out;
-  harness::Setup watch;
-  watch.playback = good;
-  watch.endless = true;
-  watch.keep_frames = false;
-  watch.keep_stderr = true;
-  harness::Result w = harness::play({}, watch);
+  harness::Result w = watch_with_stderr(committed("round"));
   EXPECT_EQ(w.status, 0);
-  EXPECT_EQ(w.err, "") << "a replay that matches is watched without a word";
+  EXPECT_EQ(w.err, "");
 }
 
 // A press of the power meter moved one pass: the meter stops one step on,
