@@ -158,8 +158,6 @@ const std::string &rounds_kept_path() { return path; }
 void rounds_keep(const replay &run, const std::string &bytes) {
   if (!wanted || given_up)
     return;
-  if (!ended_a_hole(run))
-    return;
   if (path.empty()) {
     int64_t seconds;
     long within;
