@@ -28,6 +28,7 @@
 #include "held_screen.h"
 #include "log_reader.h"
 #include "platform.h"
+#include "player.h"
 #include "recording.h"
 #include "replay_format.h"
 #include "sys_replay.h"
@@ -313,6 +314,36 @@ TEST(ReplayEnds, EveryWayARunEndsLeavesItWrittenToItsEnd) {
     EXPECT_EQ(v.status, 0) << v.out;
     EXPECT_NE(v.out.find("matches\n"), std::string::npos) << v.out;
   }
+}
+
+// A run stopped by a fault of the machine's (a picture gone before the
+// next round's are loaded): the file is written where it stopped, after
+// the press that played again and the empty poll that ended its drain, no
+// frame on, with every hole of the round it finished.
+TEST(ReplayEnds, AFaultThatStopsTheGameKeepsWhereItStopped) {
+  harness::clock_now = 1700001000;
+  scripted::Player p;
+  p.rounds = 2;
+  harness::Setup setup;
+  setup.keep_frames = false;
+  setup.keep_stderr = true;
+  setup.more = [&](const std::string &fresh) {
+    std::optional<harness::Step> s = p(fresh);
+    if (!p.verdicts.empty())
+      std::filesystem::remove("images/hole.bmp");
+    return s;
+  };
+  Recorded rec = record({harness::press(BUTTON_B)}, setup);
+  ASSERT_EQ(p.verdicts.size(), 1u);
+  EXPECT_EQ(rec.result.status, 1);
+  EXPECT_NE(rec.result.err.find("images/hole.bmp"), std::string::npos)
+      << rec.result.err;
+  EXPECT_EQ(rec.run.end, replay_end::unfinished);
+  EXPECT_EQ(hole_strokes(rec.run.results).size(), 9u);
+  std::vector<replay_press> presses = replay_one_by_one(rec.run.presses);
+  ASSERT_FALSE(presses.empty());
+  EXPECT_EQ(presses.back().button, BUTTON_B) << "the press that played again";
+  EXPECT_EQ(rec.run.end_at, (replay_point{0, true}));
 }
 
 #ifndef _WIN32
