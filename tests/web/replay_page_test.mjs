@@ -483,6 +483,32 @@ async function chromiumOnly(context) {
     await listedAre(a, 'the runs left by the other tab', [newest, oldest]);
     for (const { page } of tabs) await page.close();
   });
+  // A write refused once the storage has opened (a full disk, say): that
+  // run is then kept in the page's memory beside the stored ones.
+  await check('a write refused after the storage opened: the run kept in memory listed, exported and deleted once', async () => {
+    const [{ page, tab }] = await listsOpen(1, () => {
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (...args) {
+        if (window.zarnFull) throw new DOMException('full for the test', 'QuotaExceededError');
+        return put.apply(this, args);
+      };
+    });
+    await takeIn(tab, RUNS, 'Took in 3 runs.');
+    await tab.evaluate(() => { window.zarnFull = true; });
+    // More of the middle run: longer bytes under its name.
+    const fuller = { ...middle, bytes: oldest.bytes, words: oldest.words };
+    await takeIn(tab, [fuller], 'Took in 1 run.');
+    expect(await visible(tab, '#rounds-note'), 'the page does not say that it keeps the rounds only while open');
+    await listedAre(tab, 'the fuller run listed once', [newest, fuller, oldest]);
+    const file = untar(await exportedFile(tab));
+    expect(JSON.stringify(file.map((m) => m.name)) === JSON.stringify(RUNS.map((r) => r.file)) &&
+      file[1].bytes.equals(fuller.bytes), `the exported file holds ${JSON.stringify(file.map((m) => m.name))}`);
+    await click(tab, inRow(middle, 'delete'));
+    await listedAre(tab, 'the others listed', [newest, oldest]);
+    expect(JSON.stringify(await keptRuns(tab)) === JSON.stringify([oldest.name, newest.name]),
+      `kept ${JSON.stringify(await keptRuns(tab))}`);
+    await page.close();
+  });
   // The page's script held back, as on a slow network: the browser paints
   // the page before it arrives. A round on the clock's seconds, so that no
   // course is named below the screen (that line still moves; oddities.md).
