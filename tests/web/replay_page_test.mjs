@@ -484,8 +484,9 @@ async function chromiumOnly(context) {
     for (const { page } of tabs) await page.close();
   });
   // A write refused once the storage has opened (a full disk, say): that
-  // run is then kept in the page's memory beside the stored ones.
-  await check('a write refused after the storage opened: the run kept in memory listed, exported and deleted once', async () => {
+  // run is then kept in the page's memory beside the stored ones, until a
+  // write of it is taken again.
+  await check('a write refused after the storage opened, then taken: the run listed, exported and deleted once', async () => {
     const [{ page, tab }] = await listsOpen(1, () => {
       const put = IDBObjectStore.prototype.put;
       IDBObjectStore.prototype.put = function (...args) {
@@ -494,15 +495,19 @@ async function chromiumOnly(context) {
       };
     });
     await takeIn(tab, RUNS, 'Took in 3 runs.');
+    // More of the middle run (longer bytes under its name) while the
+    // storage is full, and more again once it takes writes.
+    const more = (run) => ({ ...middle, bytes: run.bytes, words: run.words });
     await tab.evaluate(() => { window.zarnFull = true; });
-    // More of the middle run: longer bytes under its name.
-    const fuller = { ...middle, bytes: oldest.bytes, words: oldest.words };
-    await takeIn(tab, [fuller], 'Took in 1 run.');
+    await takeIn(tab, [more(newest)], 'Took in 1 run.');
     expect(await visible(tab, '#rounds-note'), 'the page does not say that it keeps the rounds only while open');
-    await listedAre(tab, 'the fuller run listed once', [newest, fuller, oldest]);
+    await listedAre(tab, 'the fuller run listed once', [newest, more(newest), oldest]);
     const file = untar(await exportedFile(tab));
     expect(JSON.stringify(file.map((m) => m.name)) === JSON.stringify(RUNS.map((r) => r.file)) &&
-      file[1].bytes.equals(fuller.bytes), `the exported file holds ${JSON.stringify(file.map((m) => m.name))}`);
+      file[1].bytes.equals(newest.bytes), `the exported file holds ${JSON.stringify(file.map((m) => m.name))}`);
+    await tab.evaluate(() => { window.zarnFull = false; });
+    await takeIn(tab, [more(oldest)], 'Took in 1 run.');
+    await listedAre(tab, 'the run stored again listed once', [newest, more(oldest), oldest]);
     await click(tab, inRow(middle, 'delete'));
     await listedAre(tab, 'the others listed', [newest, oldest]);
     expect(JSON.stringify(await keptRuns(tab)) === JSON.stringify([oldest.name, newest.name]),
