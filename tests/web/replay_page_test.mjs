@@ -214,6 +214,15 @@ async function takeIn(tab, runs, words) {
   const got = await waitFor(`the file taken in (${words})`, () => said(tab));
   expect(got === words, `the page says "${got}", not "${words}"`);
 }
+// The game takes the watch controls' clicks once it is watching.
+const controlsWork = (tab) => waitFor('the watch controls working', () =>
+  tab.evaluate(() => typeof Module.zarnWatch === 'function').catch(loading(false)));
+// The replay watched on `tab` stopped by its Stop.
+async function stopWatching(tab) {
+  await controlsWork(tab);
+  await click(tab, '#watch-stop');
+  await waitFor("the replay's end", () => visible(tab, '#end'));
+}
 // The list opened, and drawn with nothing kept.
 async function openEmptyList(tab) {
   await click(tab, '#course .rounds-open');
@@ -229,7 +238,7 @@ const inRow = (run, button) => `#rounds-list li[data-name="${run.name}"] .${butt
 // the list is open).
 async function threeRuns(t, stored) {
   const [oldest, middle, newest] = RUNS;
-  await waitFor('the watch controls', () => t.evaluate(() => typeof Module.zarnWatch === 'function').catch(loading(false)));
+  await controlsWork(t);
   await click(t, '#watch-pause');
   await waitFor('paused', async () => (await pressed(t, '#watch-pause')) === 'true');
   if (stored) await keptRuns(t, true);
@@ -276,12 +285,14 @@ async function threeRuns(t, stored) {
   await takeIn(t, [lessOfOldest, middle, newest], 'Took in 1 run; 2 already kept.');
   await listedAre(t, 'the four listed again', all);
 
-  await click(t, inRow(middle, 'watch'));
-  await waitFor('the middle run watched', async () =>
-    (await t.evaluate(() => location.href).catch(loading(''))) === here + middle.fragment);
-  await waitFor('its watch controls', () => t.evaluate(() => typeof Module.zarnWatch === 'function').catch(loading(false)));
-  await click(t, '#watch-stop');
-  await waitFor("the replay's end", () => visible(t, '#end'));
+  // The page as it was is marked: the one loaded afresh is not.
+  await t.evaluate((q) => {
+    window.zarnGoing = true;
+    document.querySelector(q).click();
+  }, inRow(middle, 'watch'));
+  await waitFor('the middle run watched', async () => (await t.evaluate(() =>
+    !window.zarnGoing && location.href).catch(loading(''))) === here + middle.fragment);
+  await stopWatching(t);
 }
 
 async function engineChecks(tab, open, openRefused) {
@@ -362,6 +373,9 @@ async function engineChecks(tab, open, openRefused) {
     await waitFor('the watch controls', () => visible(tab, '#watch'));
     await waitFor('the course named', () => tab.evaluate(() =>
       document.getElementById('playing').textContent.includes('1700001004')).catch(loading(false)));
+    // Stopped before its first hole's end: nothing more is kept behind the
+    // checks that follow.
+    await stopWatching(tab);
   });
   await check(`${L}storage refused: the page says so once, keeps the run in memory, and plays`, async () => {
     const t = await openRefused(quitAfterAHole());
