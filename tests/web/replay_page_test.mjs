@@ -444,9 +444,28 @@ async function chromiumOnly(context) {
     expect(errors.length === 0, errors.join('; '));
     await page.close();
   });
+  // Pages at the start screen, each with its list open (the store emptied
+  // first); resolves to [{ page, tab }], `init` run before each page's own
+  // scripts.
+  const listsOpen = async (n, init) => {
+    const pages = [];
+    for (let i = 0; i < n; i++) {
+      const { page, tab } = await openPage(context);
+      if (init) await page.addInitScript(init);
+      await page.goto(base);
+      await waitFor("the game's reader", () => tab.evaluate(() => !!Module.zarnRounds));
+      pages.push({ page, tab });
+    }
+    await keptRuns(pages[0].tab, true);
+    for (const { tab } of pages) await openEmptyList(tab);
+    return pages;
+  };
+  const [oldest, middle, newest] = RUNS;
   // The short run ends first and its tab's list is opened; the other tab's
   // round ends after, and the open list shows it without being opened again.
   await check('two tabs each ending a run: both kept, and a list open in one shows the other\'s', async () => {
+    // Nothing kept by the checks before (their rounds have the same words).
+    await (await listsOpen(1))[0].page.close();
     const tabs = [];
     for (const address of [linkOf('round.zarnreplay'), quitAfterAHole()]) {
       const { page, tab } = await openPage(context);
@@ -471,23 +490,6 @@ async function chromiumOnly(context) {
     await listed('both runs listed', want);
     for (const t of tabs) await t.page.close();
   });
-  // Pages at the start screen, each with its list open (the store emptied
-  // first); resolves to [{ page, tab }], `init` run before each page's own
-  // scripts.
-  const listsOpen = async (n, init) => {
-    const pages = [];
-    for (let i = 0; i < n; i++) {
-      const { page, tab } = await openPage(context);
-      if (init) await page.addInitScript(init);
-      await page.goto(base);
-      await waitFor("the game's reader", () => tab.evaluate(() => !!Module.zarnRounds));
-      pages.push({ page, tab });
-    }
-    await keptRuns(pages[0].tab, true);
-    for (const { tab } of pages) await openEmptyList(tab);
-    return pages;
-  };
-  const [oldest, middle, newest] = RUNS;
   await check('two tabs with three runs: a list open in one follows what the other takes in and deletes', async () => {
     const tabs = await listsOpen(2);
     const [a, b] = tabs.map((p) => p.tab);
