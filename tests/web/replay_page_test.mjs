@@ -499,10 +499,10 @@ async function chromiumOnly(context) {
     await listedAre(a, 'the runs left by the other tab', [newest, oldest]);
     for (const { page } of tabs) await page.close();
   });
-  // A write refused once the storage has opened (a full disk, say): that
-  // run is then kept in the page's memory beside the stored ones, until a
-  // write of it is taken again.
-  await check('a write refused after the storage opened, then taken: the run listed, exported and deleted once', async () => {
+  // Writes refused once the storage has opened (a full disk, say): those
+  // runs are then kept in the page's memory beside the stored ones, each
+  // until a write of it is taken again.
+  await check('writes refused after the storage opened, then taken: the runs listed, exported and deleted once', async () => {
     const [{ page, tab }] = await listsOpen(1, () => {
       const put = IDBObjectStore.prototype.put;
       IDBObjectStore.prototype.put = function (...args) {
@@ -511,21 +511,22 @@ async function chromiumOnly(context) {
       };
     });
     await takeIn(tab, RUNS, 'Took in 3 runs.');
-    // More of the middle run (longer bytes under its name) while the
-    // storage is full, and more again once it takes writes.
-    const more = (run) => ({ ...middle, bytes: run.bytes, words: run.words });
+    // More of two runs (longer bytes under their names) while the storage
+    // is full, and more again of one once it takes writes.
+    const more = (run, of) => ({ ...run, bytes: of.bytes, words: of.words });
     await tab.evaluate(() => { window.zarnFull = true; });
-    await takeIn(tab, [more(newest)], 'Took in 1 run.');
+    await takeIn(tab, [more(middle, newest), more(newest, oldest)], 'Took in 2 runs.');
     expect(await visible(tab, '#rounds-note'), 'the page does not say that it keeps the rounds only while open');
-    await listedAre(tab, 'the fuller run listed once', [newest, more(newest), oldest]);
+    await listedAre(tab, 'the fuller runs listed once', [more(newest, oldest), more(middle, newest), oldest]);
     const file = untar(await exportedFile(tab));
     expect(JSON.stringify(file.map((m) => m.name)) === JSON.stringify(RUNS.map((r) => r.file)) &&
-      file[1].bytes.equals(newest.bytes), `the exported file holds ${JSON.stringify(file.map((m) => m.name))}`);
+      file[1].bytes.equals(newest.bytes) && file[2].bytes.equals(oldest.bytes),
+      `the exported file holds ${JSON.stringify(file.map((m) => m.name))}`);
     await tab.evaluate(() => { window.zarnFull = false; });
-    await takeIn(tab, [more(oldest)], 'Took in 1 run.');
-    await listedAre(tab, 'the run stored again listed once', [newest, more(oldest), oldest]);
+    await takeIn(tab, [more(middle, oldest)], 'Took in 1 run.');
+    await listedAre(tab, 'the run stored again listed once', [more(newest, oldest), more(middle, oldest), oldest]);
     await click(tab, inRow(middle, 'delete'));
-    await listedAre(tab, 'the others listed', [newest, oldest]);
+    await listedAre(tab, 'the others listed', [more(newest, oldest), oldest]);
     expect(JSON.stringify(await keptRuns(tab)) === JSON.stringify([oldest.name, newest.name]),
       `kept ${JSON.stringify(await keptRuns(tab))}`);
     await page.close();
