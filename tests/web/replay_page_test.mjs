@@ -6,7 +6,9 @@
 // and its offer of the same course; a broken link named on the page. In
 // Chromium also: the watch controls by mouse, keys and touch, the pause
 // holding the frame, a replay file opened and saved, and a run recorded on
-// the page played back by the native game with the page's log.
+// the page played back by the native game with the page's log. Your rounds
+// with three runs, the storage kept and refused, in each engine; in
+// Chromium also two tabs, and writes refused once the storage has opened.
 //   node replay_page_test.mjs <page directory> <native zarngolf> <coded round .zarnreplay> [chromium] [firefox] [webkit]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -59,10 +61,9 @@ async function sameFrames(tab) {
 
 // Three runs for Your rounds, oldest first, each its own round: the names
 // are a page's (older than any run kept while the checks play), the bytes
-// the committed replays' and the coded round's.
+// the committed replays' and the coded round's, the words in each one's row
+// its course ("seconds A..B" or "course C") and its strokes against par.
 const replayFile = (file) => fs.readFileSync(path.join(root, 'tests', 'replays', file));
-// Its words in the list: the course ("seconds A..B" or "course C") and the
-// strokes against par.
 const RUNS = [replayFile('edges.zarnreplay'), replayFile('round.zarnreplay'), coded].map((bytes, i) => {
   const name = `2026110${i + 1}T090000Z-000000000-${i + 1}`;
   const [, from, to, code, strokes, par] = /round 1: (?:seconds (\d+) to (\d+)|course (\d+)): (\d+) strokes, par (\d+)/
@@ -206,7 +207,7 @@ async function listedAre(tab, what, runs) {
     rows = await listedRows(tab);
     return rows.length === runs.length &&
       runs.every((r, i) => rows[i][0] === r.name && r.words.every((w) => rows[i][1].includes(w)));
-  }, 10000).catch((e) => { throw new Error(`${e.message}: ${JSON.stringify(rows)}`); });
+  }).catch((e) => { throw new Error(`${e.message}: ${JSON.stringify(rows)}`); });
 }
 // Takes in a file of `runs`; the page's words on it are `words`.
 async function takeIn(tab, runs, words) {
@@ -267,8 +268,11 @@ async function threeRuns(t, stored) {
     `the exported file holds ${JSON.stringify(names)}`);
   for (const r of RUNS)
     expect(file.find((m) => m.name === r.file)?.bytes.equals(r.bytes), `${r.file} exported with other bytes`);
-  if (stored) expect(JSON.stringify(await keptRuns(t)) === JSON.stringify(all.map((r) => r.name).sort()),
-    `kept ${JSON.stringify(await keptRuns(t))}`);
+  const keptAre = async (runs) => {
+    const kept = await keptRuns(t);
+    expect(JSON.stringify(kept) === JSON.stringify(runs.map((r) => r.name).sort()), `kept ${JSON.stringify(kept)}`);
+  };
+  if (stored) await keptAre(all);
 
   await t.evaluate((q) => {
     document.getElementById('rounds-said').textContent = '';
@@ -277,11 +281,10 @@ async function threeRuns(t, stored) {
   const gone = await waitFor('the deletion said', () => said(t));
   expect(gone.startsWith('Deleted the round of 2026-11-02'), `the page says "${gone}"`);
   await listedAre(t, 'the others listed', [watched, newest, oldest]);
-  if (stored) expect(JSON.stringify(await keptRuns(t)) === JSON.stringify([watched, newest, oldest].map((r) => r.name).sort()),
-    `kept ${JSON.stringify(await keptRuns(t))}`);
+  if (stored) await keptAre([watched, newest, oldest]);
   // Taken in again, with less of the oldest run (another's shorter bytes
   // under its name): the deleted run comes back, the oldest stays whole.
-  const lessOfOldest = { ...oldest, bytes: fs.readFileSync(path.join(root, 'tests', 'replays', 'leaderboard_quit.zarnreplay')) };
+  const lessOfOldest = { ...oldest, bytes: replayFile('leaderboard_quit.zarnreplay') };
   await takeIn(t, [lessOfOldest, middle, newest], 'Took in 1 run; 2 already kept.');
   await listedAre(t, 'the four listed again', all);
 
