@@ -62,9 +62,13 @@
       });
     });
   }
+  // A run whose write was refused once the storage had opened is in memory
+  // and may have an older record stored: the one in memory is the run.
   function allRuns() {
     var inMemory = function (runs) {
-      if (memory) memory.forEach(function (bytes, name) { runs.push({ name: name, bytes: bytes }); });
+      if (!memory) return runs;
+      runs = runs.filter(function (r) { return !memory.has(r.name); });
+      memory.forEach(function (bytes, name) { runs.push({ name: name, bytes: bytes }); });
       return runs;
     };
     return stored('readonly', function (s) { return s.getAll(); }).then(function (got) {
@@ -84,7 +88,10 @@
     return opened.then(function (db) {
       if (db) {
         return stored('readwrite', function (s) { s.put({ name: run.name, bytes: run.bytes }); })
-          .then(tellOthers, function (e) {
+          .then(function () {
+            if (memory) memory.delete(run.name);
+            tellOthers();
+          }, function (e) {
             refused(e && e.message);
             memory.set(run.name, run.bytes);
           });

@@ -6,7 +6,9 @@
 // and its offer of the same course; a broken link named on the page. In
 // Chromium also: the watch controls by mouse, keys and touch, the pause
 // holding the frame, a replay file opened and saved, and a run recorded on
-// the page played back by the native game with the page's log.
+// the page played back by the native game with the page's log. Your rounds
+// with three runs, the storage kept and refused, in each engine; in
+// Chromium also two tabs, and writes refused once the storage has opened.
 //   node replay_page_test.mjs <page directory> <native zarngolf> <coded round .zarnreplay> [chromium] [firefox] [webkit]
 import fs from 'node:fs';
 import path from 'node:path';
@@ -57,6 +59,20 @@ async function sameFrames(tab) {
     `${got.length} frames, ${want.length} recorded; the first to differ is frame ${at + 1}`);
 }
 
+// Three runs for Your rounds, oldest first, each its own round: the names
+// are a page's (older than any run kept while the checks play), the bytes
+// the committed replays' and the coded round's, the words in each one's row
+// its course ("seconds A..B" or "course C") and its strokes against par.
+const replayFile = (file) => fs.readFileSync(path.join(root, 'tests', 'replays', file));
+const RUNS = [replayFile('edges.zarnreplay'), replayFile('round.zarnreplay'), coded].map((bytes, i) => {
+  const name = `2026110${i + 1}T090000Z-000000000-${i + 1}`;
+  const [, from, to, code, strokes, par] = /round 1: (?:seconds (\d+) to (\d+)|course (\d+)): (\d+) strokes, par (\d+)/
+    .exec(nativeRun(['--verify', 'FILE'], bytes).stdout);
+  const fragment = nativeRun(['--link', 'FILE', base], bytes).stdout.trim().slice(base.length);
+  return { name, file: `${name}.zarnreplay`, bytes, fragment,
+    words: [code ? `course ${code}` : `seconds ${from}..${to}`, `${strokes} strokes, par ${par}`] };
+});
+
 console.log(`the replay link of a nine-hole round on the course ${CODE}: ${link.length} characters ` +
   `(${fragment.length - '#replay='.length} of payload)`);
 
@@ -96,16 +112,19 @@ async function watchRound(tab, from, name) {
 // Your rounds. The page's storage as the page keeps it: how many runs, put
 // where the checks read it (every engine's driver can wait for a value, not
 // all for a promise).
-const keptRuns = async (tab) => {
-  await tab.evaluate(() => {
+// With `clear`, the storage emptied first (once the page has opened it).
+const keptRuns = async (tab, clear = false) => {
+  await tab.evaluate((emptied) => {
     window.zarnKept = null;
     const open = indexedDB.open('zarngolf');
     open.onsuccess = () => {
       const db = open.result;
-      const all = db.transaction('rounds').objectStore('rounds').getAll();
-      all.onsuccess = () => { window.zarnKept = all.result.map((r) => r.name); db.close(); };
+      const store = db.transaction('rounds', emptied ? 'readwrite' : 'readonly').objectStore('rounds');
+      if (emptied) store.clear();
+      const all = store.getAll();
+      all.onsuccess = () => { window.zarnKept = all.result.map((r) => r.name).sort(); db.close(); };
     };
-  });
+  }, clear);
   return waitFor('the kept runs read', () => tab.evaluate(() => window.zarnKept));
 };
 const roundsShown = (tab) => tab.evaluate(() => Array.from(document.querySelectorAll('#rounds-list li'),
@@ -113,6 +132,7 @@ const roundsShown = (tab) => tab.evaluate(() => Array.from(document.querySelecto
 const said = (tab) => tab.evaluate(() => document.getElementById('rounds-said').textContent);
 // Takes in `bytes` as if the player chose a file of them.
 const importFile = (tab, bytes) => tab.evaluate((b) => {
+  document.getElementById('rounds-said').textContent = '';
   const dt = new DataTransfer();
   dt.items.add(new File([new Uint8Array(b)], 'zarngolf-rounds.tar', { type: 'application/x-tar' }));
   const picker = document.getElementById('rounds-file');
@@ -131,12 +151,152 @@ function untar(buf) {
   return out;
 }
 
+// A tar archive of `members`, as untar reads it back and as the page takes
+// it in.
+function tar(members) {
+  const parts = [];
+  for (const { name, bytes } of members) {
+    const h = Buffer.alloc(512);
+    h.write(name, 0, 'latin1');
+    h.write(`${bytes.length.toString(8).padStart(11, '0')}\0`, 124, 'latin1');
+    h.write('0', 156, 'latin1');
+    h.write('ustar\u000000', 257, 'latin1');
+    h.fill(' ', 148, 156);
+    const sum = h.reduce((a, b) => a + b, 0);
+    h.write(`${sum.toString(8).padStart(6, '0')}\0`, 148, 'latin1');
+    parts.push(h, bytes, Buffer.alloc((512 - (bytes.length % 512)) % 512));
+  }
+  return Buffer.concat([...parts, Buffer.alloc(1024)]);
+}
+// The list's rows, newest first: [run's name, row's text].
+const listedRows = (tab) => tab.evaluate(() => Array.from(document.querySelectorAll('#rounds-list li'),
+  (li) => [li.dataset.name, li.textContent]));
+// What `selector`'s click hands to the system's share sheet.
+const sheetOf = (tab, selector) => tab.evaluate((q) => {
+  let got = null;
+  Object.defineProperty(navigator, 'share', { configurable: true, value: async (w) => { got = w; } });
+  document.querySelector(q).click();
+  return got;
+}, selector);
+// The file Export gives.
+async function exportedFile(tab) {
+  await tab.evaluate(() => {
+    window.zarnExported = null;
+    const real = URL.createObjectURL.bind(URL);
+    URL.createObjectURL = (blob) => {
+      blob.arrayBuffer().then((b) => { window.zarnExported = Array.from(new Uint8Array(b)); });
+      return real(new Blob([]));
+    };
+    document.getElementById('rounds-export').click();
+  });
+  return Buffer.from(await waitFor('the exported file', () => tab.evaluate(() => window.zarnExported)));
+}
+
 // Before the page's own scripts: the browser refuses the page its storage.
 const refuseStorage = () => {
   indexedDB.open = () => { throw new DOMException('refused for the test', 'SecurityError'); };
 };
 const quitAfterAHole = () => nativeRun(['--link', 'FILE', base],
   fs.readFileSync(path.join(root, 'tests', 'replays', 'leaderboard_quit.zarnreplay'))).stdout.trim();
+
+// The runs listed are `runs` (newest first), each row with its run's words;
+// waits for them, naming `what`.
+async function listedAre(tab, what, runs) {
+  let rows = [];
+  await waitFor(what, async () => {
+    rows = await listedRows(tab);
+    return rows.length === runs.length &&
+      runs.every((r, i) => rows[i][0] === r.name && r.words.every((w) => rows[i][1].includes(w)));
+  }).catch((e) => { throw new Error(`${e.message}: ${JSON.stringify(rows)}`); });
+}
+// Takes in a file of `runs`; the page's words on it are `words`.
+async function takeIn(tab, runs, words) {
+  await importFile(tab, tar(runs.map((r) => ({ name: r.file, bytes: r.bytes }))));
+  const got = await waitFor(`the file taken in (${words})`, () => said(tab));
+  expect(got === words, `the page says "${got}", not "${words}"`);
+}
+// The game takes the watch controls' clicks once it is watching.
+const controlsWork = (tab) => waitFor('the watch controls working', () =>
+  tab.evaluate(() => typeof Module.zarnWatch === 'function').catch(loading(false)));
+// The replay watched on `tab` stopped by its Stop.
+async function stopWatching(tab) {
+  await controlsWork(tab);
+  await click(tab, '#watch-stop');
+  await waitFor("the replay's end", () => visible(tab, '#end'));
+}
+// The list opened, and drawn with nothing kept.
+async function openEmptyList(tab) {
+  await click(tab, '#course .rounds-open');
+  await waitFor('the empty list', () => tab.evaluate(() =>
+    document.getElementById('rounds-summary').textContent.startsWith('No rounds kept yet')));
+}
+const inRow = (run, button) => `#rounds-list li[data-name="${run.name}"] .${button}`;
+
+// Your rounds with three runs, the storage kept (`stored`) or refused, on a
+// page `t` just opened at the short replay's link: which run Share, Delete
+// and Watch take, what Export holds and Import takes, and the open list
+// showing the run this page keeps as that replay ends (held paused until
+// the list is open).
+async function threeRuns(t, stored) {
+  const [oldest, middle, newest] = RUNS;
+  await controlsWork(t);
+  await click(t, '#watch-pause');
+  await waitFor('paused', async () => (await pressed(t, '#watch-pause')) === 'true');
+  if (stored) await keptRuns(t, true);
+  await openEmptyList(t);
+  await takeIn(t, RUNS, 'Took in 3 runs.');
+  await listedAre(t, 'the three runs listed', [newest, middle, oldest]);
+  await takeIn(t, RUNS, 'Took in 0 runs; 3 already kept.');
+  await listedAre(t, 'the three runs listed once', [newest, middle, oldest]);
+  const here = await t.evaluate(() => location.origin + location.pathname);
+  const sheet = await sheetOf(t, inRow(middle, 'share'));
+  expect(sheet && sheet.url === here + middle.fragment && middle.words.every((w) => sheet.text.includes(w)),
+    `Share of the middle run handed ${JSON.stringify(sheet)}`);
+
+  await click(t, '[data-speed="16"]');
+  await waitFor('the fastest speed', async () => (await pressed(t, '[data-speed="16"]')) === 'true');
+  await click(t, '#watch-pause');
+  await waitFor("the replay's end", () => visible(t, '#end'), ROUND_MS);
+  const [name] = await waitFor('the watched run listed', async () =>
+    (await listedRows(t)).find(([n]) => /-watched$/.test(n)));
+  const watched = { name, words: ['2 strokes, par 3, UNFINISHED'] };
+  await listedAre(t, 'the watched run listed with the three', [watched, newest, middle, oldest]);
+  const all = [watched, newest, middle, oldest];
+  const file = untar(await exportedFile(t));
+  const names = file.map((m) => m.name);
+  expect(JSON.stringify(names) === JSON.stringify(all.map((r) => `${r.name}.zarnreplay`).sort()),
+    `the exported file holds ${JSON.stringify(names)}`);
+  for (const r of RUNS)
+    expect(file.find((m) => m.name === r.file)?.bytes.equals(r.bytes), `${r.file} exported with other bytes`);
+  const keptAre = async (runs) => {
+    const kept = await keptRuns(t);
+    expect(JSON.stringify(kept) === JSON.stringify(runs.map((r) => r.name).sort()), `kept ${JSON.stringify(kept)}`);
+  };
+  if (stored) await keptAre(all);
+
+  await t.evaluate((q) => {
+    document.getElementById('rounds-said').textContent = '';
+    document.querySelector(q).click();
+  }, inRow(middle, 'delete'));
+  const gone = await waitFor('the deletion said', () => said(t));
+  expect(gone.startsWith('Deleted the round of 2026-11-02'), `the page says "${gone}"`);
+  await listedAre(t, 'the others listed', [watched, newest, oldest]);
+  if (stored) await keptAre([watched, newest, oldest]);
+  // Taken in again, with less of the oldest run (another's shorter bytes
+  // under its name): the deleted run comes back, the oldest stays whole.
+  const lessOfOldest = { ...oldest, bytes: replayFile('leaderboard_quit.zarnreplay') };
+  await takeIn(t, [lessOfOldest, middle, newest], 'Took in 1 run; 2 already kept.');
+  await listedAre(t, 'the four listed again', all);
+
+  // The page as it was is marked: the one loaded afresh is not.
+  await t.evaluate((q) => {
+    window.zarnGoing = true;
+    document.querySelector(q).click();
+  }, inRow(middle, 'watch'));
+  await waitFor('the middle run watched', async () => (await t.evaluate(() =>
+    !window.zarnGoing && location.href).catch(loading(''))) === here + middle.fragment);
+  await stopWatching(t);
+}
 
 async function engineChecks(tab, open, openRefused) {
   const L = tab.label ? `${tab.label}: ` : '';
@@ -152,12 +312,7 @@ async function engineChecks(tab, open, openRefused) {
   });
   await check(`${L}Share's text and link, and the replay's link`, async () => {
     expect(await visible(tab, '#share'), 'no Share');
-    const sheet = await tab.evaluate(() => {
-      let got = null;
-      Object.defineProperty(navigator, 'share', { configurable: true, value: async (w) => { got = w; } });
-      document.getElementById('share').click();
-      return got;
-    });
+    const sheet = await sheetOf(tab, '#share');
     // The page's own address (WebKit's checks reach it through a proxy).
     const here = await tab.evaluate(() => location.origin + location.pathname);
     expect(sheet && sheet.url === `${here}?course=${CODE}` && sheet.text.includes(`${round[1]} strokes, par ${round[2]}`),
@@ -198,24 +353,10 @@ async function engineChecks(tab, open, openRefused) {
     }));
     expect(plotted.points === 1 && plotted.named === 'rounds-plot-words' &&
       plotted.words.includes(`: ${against > 0 ? '+' : ''}${against}.`), `the plot: ${JSON.stringify(plotted)}`);
-    const sheet = await tab.evaluate(() => {
-      let got = null;
-      Object.defineProperty(navigator, 'share', { configurable: true, value: async (w) => { got = w; } });
-      document.querySelector('#rounds-list .share').click();
-      return got;
-    });
+    const sheet = await sheetOf(tab, '#rounds-list .share');
     const here = await tab.evaluate(() => location.origin + location.pathname);
     expect(sheet && sheet.url === here + fragment, `shared ${JSON.stringify(sheet)}`);
-    await tab.evaluate(() => {
-      window.zarnExported = null;
-      const real = URL.createObjectURL.bind(URL);
-      URL.createObjectURL = (blob) => {
-        blob.arrayBuffer().then((b) => { window.zarnExported = Array.from(new Uint8Array(b)); });
-        return real(new Blob([]));
-      };
-      document.getElementById('rounds-export').click();
-    });
-    const exported = Buffer.from(await waitFor('the exported file', () => tab.evaluate(() => window.zarnExported)));
+    const exported = await exportedFile(tab);
     const members = untar(exported);
     expect(members.length === 1 && /^\d{8}T\d{6}Z-[0-9a-z-]+-watched\.zarnreplay$/.test(members[0].name),
       `the file holds ${JSON.stringify(members.map((m) => m.name))}`);
@@ -235,6 +376,9 @@ async function engineChecks(tab, open, openRefused) {
     await waitFor('the watch controls', () => visible(tab, '#watch'));
     await waitFor('the course named', () => tab.evaluate(() =>
       document.getElementById('playing').textContent.includes('1700001004')).catch(loading(false)));
+    // Stopped before its first hole's end: nothing more is kept behind the
+    // checks that follow.
+    await stopWatching(tab);
   });
   await check(`${L}storage refused: the page says so once, keeps the run in memory, and plays`, async () => {
     const t = await openRefused(quitAfterAHole());
@@ -250,6 +394,12 @@ async function engineChecks(tab, open, openRefused) {
     const errors = await t.errors();
     expect(errors.length === 0, errors.join('; '));
   });
+  for (const [how, opening, stored] of [['kept', open, true], ['refused', openRefused, false]]) {
+    await check(`${L}Your rounds of three runs, the storage ${how}: Share, Delete and Watch take the run clicked, ` +
+      'Export holds each once, Import takes what is new, and a run kept meanwhile is listed', async () => {
+      await threeRuns(await opening(quitAfterAHole()), stored);
+    });
+  }
   await check(`${L}a broken link is named on the page, and the game starts as usual`, async () => {
     const t = await open(`${base}#replay=AQ`);
     await waitFor('the word on the link', () => visible(t, '#replay-note'));
@@ -297,9 +447,28 @@ async function chromiumOnly(context) {
     expect(errors.length === 0, errors.join('; '));
     await page.close();
   });
+  // Pages at the start screen, each with its list open (the store emptied
+  // first); resolves to [{ page, tab }], `init` run before each page's own
+  // scripts.
+  const listsOpen = async (n, init) => {
+    const pages = [];
+    for (let i = 0; i < n; i++) {
+      const { page, tab } = await openPage(context);
+      if (init) await page.addInitScript(init);
+      await page.goto(base);
+      await waitFor("the game's reader", () => tab.evaluate(() => !!Module.zarnRounds));
+      pages.push({ page, tab });
+    }
+    await keptRuns(pages[0].tab, true);
+    for (const { tab } of pages) await openEmptyList(tab);
+    return pages;
+  };
+  const [oldest, middle, newest] = RUNS;
   // The short run ends first and its tab's list is opened; the other tab's
   // round ends after, and the open list shows it without being opened again.
   await check('two tabs each ending a run: both kept, and a list open in one shows the other\'s', async () => {
+    // Nothing kept by the checks before (their rounds have the same words).
+    await (await listsOpen(1))[0].page.close();
     const tabs = [];
     for (const address of [linkOf('round.zarnreplay'), quitAfterAHole()]) {
       const { page, tab } = await openPage(context);
@@ -323,6 +492,47 @@ async function chromiumOnly(context) {
     await waitFor("the round's end in the other tab", () => visible(round.tab, '#end'), ROUND_MS);
     await listed('both runs listed', want);
     for (const t of tabs) await t.page.close();
+  });
+  await check('two tabs with three runs: a list open in one follows what the other takes in and deletes', async () => {
+    const tabs = await listsOpen(2);
+    const [a, b] = tabs.map((p) => p.tab);
+    await takeIn(a, RUNS, 'Took in 3 runs.');
+    await listedAre(b, 'the runs taken in by the other tab', [newest, middle, oldest]);
+    await click(b, inRow(middle, 'delete'));
+    await listedAre(a, 'the runs left by the other tab', [newest, oldest]);
+    for (const { page } of tabs) await page.close();
+  });
+  // Writes refused once the storage has opened (a full disk, say): those
+  // runs are then kept in the page's memory beside the stored ones, each
+  // until a write of it is taken again.
+  await check('writes refused after the storage opened, then taken: the runs listed, exported and deleted once', async () => {
+    const [{ page, tab }] = await listsOpen(1, () => {
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (...args) {
+        if (window.zarnFull) throw new DOMException('full for the test', 'QuotaExceededError');
+        return put.apply(this, args);
+      };
+    });
+    await takeIn(tab, RUNS, 'Took in 3 runs.');
+    // More of two runs (longer bytes under their names) while the storage
+    // is full, and more again of one once it takes writes.
+    const more = (run, of) => ({ ...run, bytes: of.bytes, words: of.words });
+    await tab.evaluate(() => { window.zarnFull = true; });
+    await takeIn(tab, [more(middle, newest), more(newest, oldest)], 'Took in 2 runs.');
+    expect(await visible(tab, '#rounds-note'), 'the page does not say that it keeps the rounds only while open');
+    await listedAre(tab, 'the fuller runs listed once', [more(newest, oldest), more(middle, newest), oldest]);
+    const file = untar(await exportedFile(tab));
+    expect(JSON.stringify(file.map((m) => m.name)) === JSON.stringify(RUNS.map((r) => r.file)) &&
+      file[1].bytes.equals(newest.bytes) && file[2].bytes.equals(oldest.bytes),
+      `the exported file holds ${JSON.stringify(file.map((m) => m.name))}`);
+    await tab.evaluate(() => { window.zarnFull = false; });
+    await takeIn(tab, [more(middle, oldest)], 'Took in 1 run.');
+    await listedAre(tab, 'the run stored again listed once', [more(newest, oldest), more(middle, oldest), oldest]);
+    await click(tab, inRow(middle, 'delete'));
+    await listedAre(tab, 'the others listed', [more(newest, oldest), oldest]);
+    expect(JSON.stringify(await keptRuns(tab)) === JSON.stringify([oldest.name, newest.name]),
+      `kept ${JSON.stringify(await keptRuns(tab))}`);
+    await page.close();
   });
   // The page's script held back, as on a slow network: the browser paints
   // the page before it arrives. A round on the clock's seconds, so that no
