@@ -1,6 +1,7 @@
 #include "player.h"
 
 #include <climits>
+#include <filesystem>
 #include <sstream>
 
 #include "rules.h"
@@ -111,6 +112,16 @@ std::optional<harness::Step> Player::operator()(const std::string &fresh) {
     return harness::press(BUTTON_SELECT);
   }
   return harness::press(BUTTON_B);
+}
+
+std::function<std::optional<harness::Step>(const std::string &)>
+losing_a_picture(Player &p) {
+  return [&p](const std::string &fresh) {
+    std::optional<harness::Step> s = p(fresh);
+    if (!p.verdicts.empty())
+      std::filesystem::remove("images/hole.bmp");
+    return s;
+  };
 }
 
 } // namespace scripted

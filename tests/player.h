@@ -43,4 +43,10 @@ void plan_shot(int &aim, int &power);
 // with R or L, then Y.
 harness::Step aim_presses(int aim);
 
+// The player's moves for Setup::more, with images/hole.bmp of the working
+// folder removed once a round has been judged: a picture lost before the
+// next round's are loaded, which stops the game as it plays again.
+std::function<std::optional<harness::Step>(const std::string &)>
+losing_a_picture(Player &p);
+
 } // namespace scripted

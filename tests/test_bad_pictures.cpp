@@ -211,16 +211,9 @@ TEST(BadPictures, LostBeforePlayingAgainTheHandicapIsStoredFirst) {
   harness::clock_now = 1700001000;
   scripted::Player p;
   p.rounds = 2;
-  std::string images;
   harness::Setup setup;
   setup.keep_frames = false;
-  setup.prepare = [&](const harness::Sandbox &b) { images = b.images(); };
-  setup.more = [&](const std::string &fresh) {
-    std::optional<harness::Step> s = p(fresh);
-    if (!p.verdicts.empty())
-      fs::remove(images + "/hole.bmp");
-    return s;
-  };
+  setup.more = scripted::losing_a_picture(p);
   testing::internal::CaptureStderr();
   harness::Result r = harness::play({press(BUTTON_B)}, setup);
   std::string err = testing::internal::GetCapturedStderr();

@@ -243,8 +243,9 @@ TEST(Course, TwoRoundsOnACodeAreCheckedAndListedEachByItsOwnCode) {
                         "\t";
     EXPECT_NE(l.out.find(cells), std::string::npos) << cells << " in " << l.out;
     size_t at = l.out.find(cells);
-    if (i == 0)
+    if (i == 0) {
       EXPECT_LT(at, l.out.find(std::string("\t") + codes[0] + "\t")) << l.out;
+    }
   }
 }
 

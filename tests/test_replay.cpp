@@ -327,12 +327,7 @@ TEST(ReplayEnds, AFaultThatStopsTheGameKeepsWhereItStopped) {
   harness::Setup setup;
   setup.keep_frames = false;
   setup.keep_stderr = true;
-  setup.more = [&](const std::string &fresh) {
-    std::optional<harness::Step> s = p(fresh);
-    if (!p.verdicts.empty())
-      std::filesystem::remove("images/hole.bmp");
-    return s;
-  };
+  setup.more = scripted::losing_a_picture(p);
   Recorded rec = record({harness::press(BUTTON_B)}, setup);
   ASSERT_EQ(p.verdicts.size(), 1u);
   EXPECT_EQ(rec.result.status, 1);
