@@ -222,13 +222,12 @@ void on_flip(SDL_Surface *s) {
 [[noreturn]] void on_exit(int status) { throw GameExit{status}; }
 
 void on_handover(const char *dir, const char *path, char *const argv[]) {
+  runner.handed_over = true;
   if (runner.menu_takes_over) {
-    runner.handed_over = true;
     // The process is the menu program's from here: nothing of the game's
     // runs again, not even its end.
     throw GameExit{0};
   }
-  runner.handed_over = true;
   runner.handover_dir = dir;
   runner.handover_path = path;
   for (char *const *a = argv; *a; a++)

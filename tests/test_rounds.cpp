@@ -4,12 +4,8 @@
 // (tests/recordings/*/stdout), read by the rules of stroke counting.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#ifdef _WIN32
-#include <io.h>
-#include <process.h>
-#else
+#ifndef _WIN32
 #include <unistd.h>
 #endif
 
@@ -481,30 +477,6 @@ TEST(RoundsList, AnEditedFilesNumbersAreSummedWide) {
 long long fixed_now_ns;
 long long fixed_clock() { return fixed_now_ns; }
 
-// A file for standard error, this test program's own: ctest runs several
-// at once.
-fs::path stderr_file() {
-  return fs::temp_directory_path() /
-         ("zarngolf-rounds-stderr-" + std::to_string(getpid()) + ".txt");
-}
-
-// Standard error into a file while one lives.
-struct StderrTo {
-  explicit StderrTo(const std::string &path) {
-    std::fflush(stderr);
-    saved = dup(2);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    dup2(fd, 2);
-    close(fd);
-  }
-  ~StderrTo() {
-    std::fflush(stderr);
-    dup2(saved, 2);
-    close(saved);
-  }
-  int saved;
-};
-
 struct Played {
   harness::Result r;
   std::string err;
@@ -518,17 +490,10 @@ Played play_recorded(const std::string &name, harness::Setup setup = {}) {
   setup.rounds = true;
   setup.keep_frames = false;
   setup.hash_frames = true;
-  fs::path err = stderr_file();
+  setup.keep_stderr = true;
   Played run;
-  {
-    StderrTo to(err.string());
-    run.r = harness::play(steps, setup);
-  }
-  run.err = recording::slurp(err.string());
-  // Windows may still hold the file a moment after standard error is back;
-  // the next run truncates it anyway.
-  std::error_code ec;
-  fs::remove(err, ec);
+  run.r = harness::play(steps, setup);
+  run.err = run.r.err;
   return run;
 }
 
@@ -545,17 +510,10 @@ Played with_kept(const std::vector<std::pair<std::string, std::string>> &kept,
     for (const auto &[name, bytes] : kept)
       recording::spill(b.images() + "/rounds/" + name, bytes);
   };
-  fs::path err = stderr_file();
+  setup.keep_stderr = true;
   Played run;
-  {
-    StderrTo to(err.string());
-    run.r = harness::play({}, setup);
-  }
-  run.err = recording::slurp(err.string());
-  // Windows may still hold the file a moment after standard error is back;
-  // the next run truncates it anyway.
-  std::error_code ec;
-  fs::remove(err, ec);
+  run.r = harness::play({}, setup);
+  run.err = run.r.err;
   return run;
 }
 
